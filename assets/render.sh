@@ -1,0 +1,28 @@
+#!/bin/bash
+# Regenerates the pictures in this folder from their sources:
+#   bomb.svg          -> bomb.jpg (built-in picture), bomb001.jpg, bomb002.jpg (fuse frames)
+#   frame2.css        -> swaps the spark for the second frame
+#   quibbet_icon.py   -> quibbet.png, quibbet.ico (window icon)
+# Needs the Debian packages librsvg2-bin, imagemagick and python3.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Baseline JFIF, YCbCr, no metadata beyond the JFIF header.
+to_jpeg() {
+    convert "$1" -background white -alpha remove -alpha off \
+        -colorspace sRGB -type TrueColor -strip \
+        -interlace none -sampling-factor 2x2,1x1,1x1 -quality 90 \
+        "JPEG:$2"
+}
+
+rsvg-convert --width 615 --height 811 bomb.svg -o "$tmp/frame1.png"
+rsvg-convert --width 615 --height 811 --stylesheet frame2.css bomb.svg -o "$tmp/frame2.png"
+
+to_jpeg "$tmp/frame1.png" bomb.jpg
+to_jpeg "$tmp/frame1.png" bomb001.jpg
+to_jpeg "$tmp/frame2.png" bomb002.jpg
+
+python3 quibbet_icon.py .
