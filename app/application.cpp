@@ -1,0 +1,44 @@
+#include "application.h"
+
+#include "fonts.h"
+#include "form.h"
+#include "runtimeerror.h"
+#include "services.h"
+
+#include <QIcon>
+
+namespace rt {
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv) {
+    setFont(defaultFont());
+    setWindowIcon(QIcon(QStringLiteral(":/assets/quibbet.png")));
+}
+
+int Application::run(Services& services, const std::function<void()>& startUp) {
+    m_services = &services;
+    dispatch(services, startUp);
+    const int status = services.program.hasEnded() ? services.program.exitStatus() : exec();
+    m_services = nullptr;
+    return status;
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        // Showing a box from inside notify can recurse into painting; report on the next turn
+        // of the event loop instead.
+        if (Services* services = m_services) {
+            QMetaObject::invokeMethod(
+                this,
+                [services] {
+                    services->errors.unhandled(RuntimeError(RuntimeError::Kind::Internal));
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+}
+
+} // namespace rt

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QApplication>
+#include <functional>
+
+namespace rt {
+
+struct Services;
+
+// The program's QApplication: the default font and window icon, and a last net for a C++
+// exception that slipped past every handler's dispatch.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+
+    // Runs the start-up procedure through dispatch, then the event loop unless the program has
+    // already ended. Returns the exit status.
+    int run(Services& services, const std::function<void()>& startUp);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    Services* m_services = nullptr;
+};
+
+} // namespace rt

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QFont>
+
+namespace rt {
+
+// "ＭＳ Ｐゴシック" at the given size, regular weight, with the families that stand in for it
+// on Linux (IPAPGothic from fonts-ipafont-gothic, then Noto Sans CJK JP).
+QFont designFont(qreal pointSize);
+
+// The run time's default font for controls with no font of their own: 9 points.
+QFont defaultFont();
+
+} // namespace rt

@@ -1,0 +1,58 @@
+#include "form.h"
+
+#include "runtimeerror.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace rt {
+
+void dispatch(Services& services, const std::function<void()>& handler) {
+    if (services.program.hasEnded())
+        return;
+    try {
+        handler();
+    } catch (const RuntimeError& error) {
+        services.errors.unhandled(error);
+    } catch (const std::exception& error) {
+        services.errors.unhandled(
+            RuntimeError(RuntimeError::Kind::Internal, QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        services.errors.unhandled(RuntimeError(RuntimeError::Kind::Internal));
+    }
+}
+
+Form::Form(Forms& forms, Services& services)
+    : QWidget(nullptr)
+    , m_forms(forms)
+    , m_services(services) {}
+
+void Form::load() {
+    Form_Load();
+}
+
+void Form::setFixedSingleBorder(QSize clientSize) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(clientSize);
+}
+
+void Form::setBackground(const QColor& colour) {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colour);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_defaultButton &&
+        m_defaultButton->isEnabled()) {
+        m_defaultButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace rt

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "services.h"
+
+#include <QWidget>
+#include <functional>
+
+class Forms;
+class QPushButton;
+
+namespace rt {
+
+// Runs one handler of the program's code. A run-time error that leaves it goes to the error
+// reporter instead of crossing Qt's event loop; once the program has ended, nothing runs.
+void dispatch(Services& services, const std::function<void()>& handler);
+
+// A top-level window of the program, one instance per kind, made and loaded by Forms.
+class Form : public QWidget {
+    Q_OBJECT
+
+public:
+    Form(Forms& forms, Services& services);
+
+    // Called by Forms once, on the first show, before the window is visible.
+    void load();
+
+protected:
+    // The form's own load step; the default does nothing.
+    virtual void Form_Load() {}
+
+    Forms& forms() const { return m_forms; }
+    Services& services() const { return m_services; }
+
+    // Wires a signal to a handler of the derived form, through dispatch.
+    template <typename Sender, typename Signal, typename Derived>
+    void connectHandler(Sender* sender, Signal signal, void (Derived::*handler)()) {
+        connect(sender, signal, this, [this, handler] {
+            dispatch(m_services, [this, handler] { (static_cast<Derived*>(this)->*handler)(); });
+        });
+    }
+
+    // Sets the fixed client size and a title bar with window menu, minimise and close, no
+    // maximise: a window the user cannot resize.
+    void setFixedSingleBorder(QSize clientSize);
+    void setBackground(const QColor& colour);
+
+    // Enter that no focused button takes presses this button.
+    void setDefaultButton(QPushButton* button) { m_defaultButton = button; }
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Forms& m_forms;
+    Services& m_services;
+    QPushButton* m_defaultButton = nullptr;
+};
+
+} // namespace rt

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "twips.h"
+
+#include <QWidget>
+
+namespace rt {
+
+// A horizontal line control, one pixel wide, solid, in the window-text colour. It takes no
+// input: clicks fall through to what lies behind it.
+class Line : public QWidget {
+    Q_OBJECT
+
+public:
+    // From (x1, y) to (x2, y), in twips of the parent's client area.
+    Line(QWidget* parent, twips::Point from, twips::Point to);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace rt

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "qthelp.h"
+#include "qtpictures.h"
+#include "services.h"
+
+#include <memory>
+
+namespace rt {
+
+class QtMessageBox final : public MessageBoxService {
+public:
+    void show(const QString& text, const QString& title) override;
+};
+
+class QtProgram final : public ProgramService {
+public:
+    QString folder() const override;
+    void end(int status) override;
+    bool hasEnded() const override { return m_ended; }
+    int exitStatus() const override { return m_status; }
+
+private:
+    bool m_ended = false;
+    int m_status = 0;
+};
+
+// Shows the error box, then ends the program with status 1; a second error meanwhile ends it
+// at once with status 2.
+class QtErrorReporter final : public ErrorReporter {
+public:
+    explicit QtErrorReporter(ProgramService& program);
+    void unhandled(const RuntimeError& error) override;
+
+private:
+    ProgramService& m_program;
+    bool m_reporting = false;
+};
+
+class QtScreens final : public ScreenService {
+public:
+    QRect screenGeometry(const QWidget* near) const override;
+};
+
+// The real services, as the program runs with them.
+class QtServices {
+public:
+    QtServices();
+    Services& services() { return m_services; }
+
+private:
+    QtMessageBox m_messageBox;
+    QtProgram m_program;
+    QtErrorReporter m_errors{m_program};
+    QtPictures m_pictures;
+    QtHelp m_help;
+    QtScreens m_screens;
+    Services m_services;
+};
+
+} // namespace rt

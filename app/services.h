@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace rt {
+
+class RuntimeError;
+
+// The title of every message box that is given none of its own.
+inline const QString ApplicationTitle = QStringLiteral("Quibbet 1.1");
+
+// A modal box with one OK button and no icon. Returns once the user has closed it. The text may
+// hold line breaks (LF or CR LF), each of which starts a new line.
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    virtual void show(const QString& text, const QString& title) = 0;
+};
+
+// The executable's folder, and the end of the program.
+class ProgramService {
+public:
+    virtual ~ProgramService() = default;
+    // The folder of the running executable, without a trailing separator.
+    virtual QString folder() const = 0;
+    // Ends the program with the given exit status: every window goes and no further handler
+    // runs. Returns to the caller, which must do nothing more.
+    virtual void end(int status) = 0;
+    virtual bool hasEnded() const = 0;
+    // The status given to the first end; 0 while the program runs.
+    virtual int exitStatus() const = 0;
+};
+
+// What happens to a run-time error that leaves a handler: the error box, then the end with a
+// non-zero status. A second error while the box is open ends the program at once.
+class ErrorReporter {
+public:
+    virtual ~ErrorReporter() = default;
+    virtual void unhandled(const RuntimeError& error) = 0;
+};
+
+// Reads a fuse picture from a file, decoded straight to the size it is shown at. Returns
+// nullopt when the file is missing, unreadable or not a sound JPEG picture.
+class PictureService {
+public:
+    virtual ~PictureService() = default;
+    virtual std::optional<QImage> load(const QString& path, QSize size) = 0;
+};
+
+// Hands a URL to the desktop's opener. Returns at once; onFailure runs later, on the event
+// loop, if the page cannot be shown.
+class HelpService {
+public:
+    virtual ~HelpService() = default;
+    virtual void open(const QUrl& url, std::function<void()> onFailure) = 0;
+};
+
+// The geometry, in device-independent pixels, of the screen that shows the given window (the
+// primary screen when it is null or not yet on one).
+class ScreenService {
+public:
+    virtual ~ScreenService() = default;
+    virtual QRect screenGeometry(const QWidget* near) const = 0;
+};
+
+// The services handed to every form. Owned by whoever runs the program (main, or a test).
+struct Services {
+    MessageBoxService& messageBox;
+    ProgramService& program;
+    ErrorReporter& errors;
+    PictureService& pictures;
+    HelpService& help;
+    ScreenService& screens;
+
+    // The message box; a box given no title bears the application title.
+    void MsgBox(const QString& text, const std::optional<QString>& title = std::nullopt) {
+        messageBox.show(text, title.value_or(ApplicationTitle));
+    }
+};
+
+} // namespace rt

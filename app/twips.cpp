@@ -1,0 +1,36 @@
+#include "twips.h"
+
+#include <QWidget>
+#include <cmath>
+
+namespace rt::twips {
+
+int toPixels(int twips) {
+    return int(std::lround(double(twips) / PerPixel));
+}
+
+int fromPixels(int pixels) {
+    return pixels * PerPixel;
+}
+
+QRect toPixels(Rect r) {
+    return {toPixels(r.left), toPixels(r.top), toPixels(r.width), toPixels(r.height)};
+}
+
+QSize toPixels(Size s) {
+    return {toPixels(s.width), toPixels(s.height)};
+}
+
+QPoint toPixels(Point p) {
+    return {toPixels(p.x), toPixels(p.y)};
+}
+
+void place(QWidget& control, Rect r) {
+    control.setGeometry(toPixels(r));
+}
+
+void move(QWidget& control, Point p) {
+    control.move(toPixels(p));
+}
+
+} // namespace rt::twips

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// Every position and size of the program's windows and controls is given in twips. This is the
+// one place that turns them into Qt's device-independent pixels, at 15 twips per pixel; Qt's own
+// scaling then takes care of high-density screens.
+namespace rt::twips {
+
+inline constexpr int PerPixel = 15;
+
+struct Rect {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+struct Size {
+    int width;
+    int height;
+};
+
+struct Point {
+    int x;
+    int y;
+};
+
+int toPixels(int twips);
+int fromPixels(int pixels);
+QRect toPixels(Rect r);
+QSize toPixels(Size s);
+QPoint toPixels(Point p);
+
+// Puts a control at its designed place and size.
+void place(QWidget& control, Rect r);
+// Moves a control to its designed place, keeping its size.
+void move(QWidget& control, Point p);
+
+} // namespace rt::twips

@@ -1,0 +1,116 @@
+#include "frmmain.h"
+
+#include "app/conversion.h"
+#include "app/fonts.h"
+#include "app/forms.h"
+#include "app/label.h"
+#include "app/line.h"
+#include "app/mdlpublic.h"
+#include "app/twips.h"
+#include "explosion/frmbomb.h"
+
+#include <QPushButton>
+
+namespace {
+
+using rt::twips::Rect;
+
+constexpr rt::twips::Size ClientSize{2505, 3480};
+const QColor FormColour(192, 255, 192);
+constexpr qreal LabelPoints = 18;
+
+constexpr Rect lblTitleRect{420, 60, 1650, 420};
+const QColor lblTitleColour(255, 224, 192);
+constexpr Rect lblNumberRect{1032, 1548, 372, 360};
+constexpr rt::twips::Point Line1From{564, 1944};
+constexpr rt::twips::Point Line1To{1920, 1944};
+constexpr Rect lblMaxNumberRect{1020, 1992, 372, 360};
+constexpr Rect cmdAddRect{576, 2592, 1320, 372};
+constexpr Rect cmdNextRect{564, 3048, 1320, 372};
+
+rt::Label* makeLabel(QWidget* form, const char* name, const QString& caption, Rect rect,
+                     rt::Label::Anchor anchor) {
+    auto* label = new rt::Label(form);
+    label->setObjectName(QString::fromLatin1(name));
+    rt::twips::place(*label, rect);
+    label->setFont(rt::designFont(LabelPoints));
+    label->setText(caption);
+    label->setAutoSize(anchor);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* form, const char* name, const QString& caption, Rect rect) {
+    auto* button = new QPushButton(caption, form);
+    button->setObjectName(QString::fromLatin1(name));
+    rt::twips::place(*button, rect);
+    button->setAutoDefault(true);
+    return button;
+}
+
+} // namespace
+
+frmMain::frmMain(Forms& forms, rt::Services& services)
+    : rt::Form(forms, services) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(rt::ApplicationTitle);
+    setBackground(FormColour);
+    setFixedSingleBorder(rt::twips::toPixels(ClientSize));
+
+    // Created back to front: later siblings are drawn over earlier ones.
+    lblTitle = makeLabel(this, "lblTitle", QStringLiteral("Quibbet"), lblTitleRect,
+                         rt::Label::Anchor::Left);
+    lblTitle->setSunkenBorder();
+    lblTitle->setBackground(lblTitleColour);
+    lblTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    lblNumber = makeLabel(this, "lblNumber", QStringLiteral("00"), lblNumberRect,
+                          rt::Label::Anchor::Centre);
+    lblNumber->setAlignment(Qt::AlignCenter);
+
+    Line1 = new rt::Line(this, Line1From, Line1To);
+    Line1->setObjectName(QStringLiteral("Line1"));
+
+    lblMaxNumber = makeLabel(this, "lblMaxNumber", QStringLiteral("21"), lblMaxNumberRect,
+                             rt::Label::Anchor::Centre);
+    lblMaxNumber->setAlignment(Qt::AlignCenter);
+
+    cmdAdd = makeButton(this, "cmdAdd", QStringLiteral("＋"), cmdAddRect);
+    cmdNext = makeButton(this, "cmdNext", QStringLiteral("次の人へ"), cmdNextRect);
+    setDefaultButton(cmdAdd);
+    setTabOrder(cmdAdd, cmdNext);
+    cmdAdd->setFocus();
+
+    connectHandler(cmdAdd, &QPushButton::clicked, &frmMain::cmdAdd_Click);
+    connectHandler(cmdNext, &QPushButton::clicked, &frmMain::cmdNext_Click);
+}
+
+void frmMain::Screen_Fresh() {
+    lblNumber->setText(rt::format(m_rules.number(), u"00"));
+}
+
+void frmMain::Check() {
+    m_rules.check(mdlPublic::MaxAdd);
+}
+
+void frmMain::cmdAdd_Click() {
+    m_rules.raiseNumber();
+    if (m_rules.reaches(rt::toReal(lblMaxNumber->text()))) {
+        forms().show<frmBomb>();
+        return;
+    }
+    m_rules.raiseAddCount();
+    Check();
+    Screen_Fresh();
+    if (m_rules.turnOver())
+        cmdNext_Click();
+}
+
+void frmMain::cmdNext_Click() {
+    services().MsgBox(QStringLiteral("次の人に交代して下さい。"));
+    m_rules.handOver();
+}
+
+void frmMain::Form_Load() {
+    setWindowTitle(rt::ApplicationTitle);
+    lblMaxNumber->setText(rt::toText(mdlPublic::MaxNumber));
+}

@@ -1,0 +1,150 @@
+#include "frmindex.h"
+
+#include "app/fonts.h"
+#include "app/forms.h"
+#include "app/label.h"
+#include "app/mdlpublic.h"
+#include "app/twips.h"
+#include "game/frmmain.h"
+#include "start/entries.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using rt::twips::Rect;
+
+constexpr rt::twips::Size ClientSize{3750, 2970};
+const QColor FormColour(255, 255, 192);
+
+constexpr Rect lblTitleRect{1200, 180, 1650, 420};
+const QColor lblTitleColour(255, 224, 192);
+constexpr qreal lblTitlePoints = 18;
+
+constexpr Rect txtMaxNumberRect{2052, 1008, 396, 276};
+constexpr int txtMaxNumberLength = 3;
+constexpr Rect txtMaxAddRect{2052, 1512, 396, 288};
+constexpr int txtMaxAddLength = 2;
+
+constexpr std::array<Rect, 2> lblETCRects{{{480, 1044, 1392, 228}, {456, 1560, 1440, 228}}};
+const QColor lblETCColour(255, 192, 192);
+
+constexpr Rect cmdStartRect{1956, 1932, 1716, 300};
+constexpr Rect Label1Rect{660, 2670, 2490, 240};
+constexpr Rect Label2Rect{2895, 690, 600, 240};
+const QColor Label2Colour(255, 192, 255);
+constexpr Rect cmdHelpRect{1968, 2280, 1704, 264};
+
+rt::Label* makeLabel(QWidget* form, const char* name, const QString& caption, Rect rect) {
+    auto* label = new rt::Label(form);
+    label->setObjectName(QString::fromLatin1(name));
+    rt::twips::place(*label, rect);
+    label->setSunkenBorder();
+    label->setText(caption);
+    label->setAutoSize(rt::Label::Anchor::Left);
+    return label;
+}
+
+QLineEdit* makeTextBox(QWidget* form, const char* name, const QString& text, Rect rect,
+                       int maxLength) {
+    auto* box = new QLineEdit(form);
+    box->setObjectName(QString::fromLatin1(name));
+    rt::twips::place(*box, rect);
+    box->setMaxLength(maxLength);
+    box->setText(text);
+    // Half-width entry: ask for Latin input, and keep composition out of the box altogether.
+    box->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+    box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    return box;
+}
+
+QPushButton* makeButton(QWidget* form, const char* name, const QString& caption, Rect rect) {
+    auto* button = new QPushButton(caption, form);
+    button->setObjectName(QString::fromLatin1(name));
+    rt::twips::place(*button, rect);
+    button->setAutoDefault(true);
+    return button;
+}
+
+} // namespace
+
+frmIndex::frmIndex(Forms& forms, rt::Services& services)
+    : rt::Form(forms, services) {
+    setObjectName(QStringLiteral("frmIndex"));
+    setWindowTitle(rt::ApplicationTitle);
+    setBackground(FormColour);
+    setFixedSingleBorder(rt::twips::toPixels(ClientSize));
+    move(services.screens.screenGeometry(nullptr).topLeft());
+
+    lblTitle = makeLabel(this, "lblTitle", QStringLiteral("Quibbet"), lblTitleRect);
+    lblTitle->setFont(rt::designFont(lblTitlePoints));
+    lblTitle->setBackground(lblTitleColour);
+
+    txtMaxNumber = makeTextBox(this, "txtMaxNumber", QStringLiteral("21"), txtMaxNumberRect,
+                               txtMaxNumberLength);
+
+    lblETC[0] = makeLabel(this, "lblETC(0)", QStringLiteral("ボンバーナンバー"), lblETCRects[0]);
+    lblETC[0]->setBackground(lblETCColour);
+
+    txtMaxAdd = makeTextBox(this, "txtMaxAdd", QStringLiteral("3"), txtMaxAddRect, txtMaxAddLength);
+
+    lblETC[1] = makeLabel(this, "lblETC(1)", QStringLiteral("最大追加ナンバー"), lblETCRects[1]);
+    lblETC[1]->setBackground(lblETCColour);
+
+    cmdStart = makeButton(this, "cmdStart", QStringLiteral("ゲーム開始"), cmdStartRect);
+    setDefaultButton(cmdStart);
+
+    Label1 = makeLabel(this, "Label1", QStringLiteral("© Ulmaro　みんなで遊ぼう！"), Label1Rect);
+    Label1->setBackground(palette().color(QPalette::Button));
+
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Ver 1.1"), Label2Rect);
+    Label2->setBackground(Label2Colour);
+
+    cmdHelp = makeButton(this, "cmdHelp", QStringLiteral("ヘルプ"), cmdHelpRect);
+
+    txtMaxNumber->setAccessibleName(lblETC[0]->text());
+    txtMaxAdd->setAccessibleName(lblETC[1]->text());
+
+    setTabOrder(txtMaxNumber, txtMaxAdd);
+    setTabOrder(txtMaxAdd, cmdStart);
+    setTabOrder(cmdStart, cmdHelp);
+    txtMaxNumber->setFocus();
+
+    connectHandler(cmdStart, &QPushButton::clicked, &frmIndex::cmdStart_Click);
+    connectHandler(cmdHelp, &QPushButton::clicked, &frmIndex::cmdHelp_Click);
+}
+
+QString frmIndex::helpFailureMessage() {
+    return QStringLiteral("Microsoft InternetExplorer（Ver 5.0以上推進）がありません。") +
+           QStringLiteral("\r\n") +
+           QStringLiteral(
+               "（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）");
+}
+
+void frmIndex::cmdStart_Click() {
+    const QString maxAddText = txtMaxAdd->text();
+    const QString maxNumberText = txtMaxNumber->text();
+
+    const auto accepted = start::acceptEntries(maxAddText, maxNumberText);
+    if (!accepted) {
+        services().MsgBox(QStringLiteral("数値が異常です。"), QStringLiteral("Quibbet"));
+        return;
+    }
+
+    mdlPublic::MaxAdd = accepted->maxAdd;
+    mdlPublic::MaxNumber = accepted->maxNumber;
+    forms().show<frmMain>();
+    forms().unload<frmIndex>();
+}
+
+void frmIndex::cmdHelp_Click() {
+    const QString page =
+        services().program.folder() + QDir::separator() + QStringLiteral("Index.htm");
+    rt::Services& shared = services();
+    // The failure may be reported after this screen has gone, so it holds on to nothing here.
+    shared.help.open(QUrl::fromLocalFile(page), [&shared] {
+        rt::dispatch(shared, [&shared] { shared.MsgBox(helpFailureMessage()); });
+    });
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/form.h"
+
+#include <array>
+
+class QLineEdit;
+class QPushButton;
+namespace rt {
+class Label;
+}
+
+// The start screen: the bomb number and the most presses per turn, the start of the game and
+// the help page. Keeps no fields of its own; the entries live in the text boxes until accepted.
+class frmIndex : public rt::Form {
+    Q_OBJECT
+
+public:
+    frmIndex(Forms& forms, rt::Services& services);
+
+    // The help page's failure message, two lines joined by CR LF.
+    static QString helpFailureMessage();
+
+private Q_SLOTS:
+    // Checks both entries; refuses them with one message, or stores MaxAdd then MaxNumber,
+    // shows the game screen and unloads this screen.
+    void cmdStart_Click();
+    // Opens the program folder's help page in the desktop's browser; the start screen stays
+    // as it is.
+    void cmdHelp_Click();
+
+private:
+    rt::Label* lblTitle;
+    QLineEdit* txtMaxNumber;
+    std::array<rt::Label*, 2> lblETC;
+    QLineEdit* txtMaxAdd;
+    QPushButton* cmdStart;
+    rt::Label* Label1;
+    rt::Label* Label2;
+    QPushButton* cmdHelp;
+};

@@ -1,0 +1,89 @@
+// The real program, with its real services and error box, plus a script that plays one
+// scenario through its widgets, so a test can watch how and with which status it ends.
+//
+//   programdriver close-start   closes the start screen
+//   programdriver close-game    starts a game, then closes the game screen
+//   programdriver explode-close starts with bomb number 1, presses once, closes the game
+//                               screen, and reports whether the program still runs
+//   programdriver overflow      bomb number 0: presses until the count overflows; the error
+//                               box's text is printed and the box accepted
+
+#include "app/application.h"
+#include "app/forms.h"
+#include "app/mdlmain.h"
+#include "app/qtservices.h"
+#include "explosion/frmbomb.h"
+#include "game/frmmain.h"
+#include "start/frmindex.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void say(const QString& line) {
+    QTextStream(stdout) << line << Qt::endl;
+}
+
+template <typename W> W* child(QWidget* form, const char* name) {
+    return form->findChild<W*>(QString::fromLatin1(name));
+}
+
+void startGame(Forms& forms, const QString& maxNumber, const QString& maxAdd) {
+    frmIndex* start = forms.instance<frmIndex>();
+    child<QLineEdit>(start, "txtMaxNumber")->setText(maxNumber);
+    child<QLineEdit>(start, "txtMaxAdd")->setText(maxAdd);
+    child<QPushButton>(start, "cmdStart")->click();
+}
+
+// Accepts whatever modal box opens, after printing its text.
+void acceptBoxes() {
+    auto* watcher = new QTimer(qApp);
+    QObject::connect(watcher, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text());
+            box->accept();
+        }
+    });
+    watcher->start(20);
+}
+
+void script(Forms& forms, const QString& scenario) {
+    if (scenario == QLatin1String("close-start")) {
+        forms.instance<frmIndex>()->close();
+    } else if (scenario == QLatin1String("close-game")) {
+        startGame(forms, QStringLiteral("21"), QStringLiteral("3"));
+        forms.instance<frmMain>()->close();
+    } else if (scenario == QLatin1String("explode-close")) {
+        startGame(forms, QStringLiteral("1"), QStringLiteral("3"));
+        child<QPushButton>(forms.instance<frmMain>(), "cmdAdd")->click();
+        forms.instance<frmMain>()->close();
+        QTimer::singleShot(200, [&forms] {
+            frmBomb* bomb = forms.instance<frmBomb>();
+            say(bomb && bomb->isVisible() ? QStringLiteral("running with the explosion screen")
+                                          : QStringLiteral("explosion screen gone"));
+            QCoreApplication::exit(42);
+        });
+    } else if (scenario == QLatin1String("overflow")) {
+        acceptBoxes();
+        startGame(forms, QStringLiteral("0"), QStringLiteral("0"));
+        QPushButton* add = child<QPushButton>(forms.instance<frmMain>(), "cmdAdd");
+        for (int i = 0; i < 32768; ++i)
+            add->click();
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    rt::Application app(argc, argv);
+    rt::QtServices qt;
+    Forms forms(qt.services());
+    const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QTimer::singleShot(0, [&] { script(forms, scenario); });
+    return app.run(qt.services(), [&forms] { mdlMain::Main(forms); });
+}

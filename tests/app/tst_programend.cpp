@@ -1,0 +1,44 @@
+#include <QProcess>
+#include <QTest>
+
+// How the real program ends, watched from outside: its exit status and what it printed.
+class tst_ProgramEnd : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ends_data();
+    void ends();
+};
+
+void tst_ProgramEnd::ends_data() {
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("printed");
+
+    QTest::newRow("closing the start screen") << "close-start" << 0 << "";
+    QTest::newRow("closing the game screen during play") << "close-game" << 0 << "";
+    QTest::newRow("closing the game screen after the explosion")
+        << "explode-close" << 42 << "running with the explosion screen";
+    QTest::newRow("count overflow") << "overflow" << 1 << "box: Quibbet 1.1 | 実行時エラー";
+}
+
+void tst_ProgramEnd::ends() {
+    QFETCH(QString, scenario);
+    QFETCH(int, status);
+    QFETCH(QString, printed);
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(QUIBBET_DRIVER), {scenario});
+    QVERIFY(program.waitForFinished(60000));
+    const QString output = QString::fromUtf8(program.readAllStandardOutput());
+
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    QVERIFY2(output.contains(printed), qPrintable(output));
+    if (scenario == QLatin1String("overflow"))
+        QVERIFY2(output.contains(QStringLiteral("オーバーフロー")), qPrintable(output));
+}
+
+QTEST_GUILESS_MAIN(tst_ProgramEnd)
+#include "tst_programend.moc"

@@ -1,0 +1,279 @@
+#include "app/forms.h"
+#include "app/mdlpublic.h"
+#include "game/frmmain.h"
+#include "start/frmindex.h"
+#include "support/fakeservices.h"
+
+#include <QClipboard>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// The start screen through watched services: its entries, its refusal and the start.
+class tst_FrmIndex : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void layout();
+    void entries_data();
+    void entries();
+    void outOfRangeIsRefused_data();
+    void outOfRangeIsRefused();
+    void enterStarts_data();
+    void enterStarts();
+    void lengthLimits();
+    void tabOrder();
+    void helpRequests();
+    void helpFailure();
+
+private:
+    QLineEdit* box(const char* name) const {
+        return m_form->findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
+    QPushButton* button(const char* name) const {
+        return m_form->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<FakeServices> m_fakes;
+    std::unique_ptr<Forms> m_forms;
+    frmIndex* m_form = nullptr;
+};
+
+namespace {
+constexpr std::int16_t UntouchedAdd = 111;
+constexpr std::int16_t UntouchedNumber = 222;
+} // namespace
+
+void tst_FrmIndex::init() {
+    mdlPublic::MaxAdd = UntouchedAdd;
+    mdlPublic::MaxNumber = UntouchedNumber;
+    m_fakes = std::make_unique<FakeServices>();
+    m_forms = std::make_unique<Forms>(m_fakes->services);
+    m_forms->show<frmIndex>();
+    m_form = m_forms->instance<frmIndex>();
+    QVERIFY(m_form);
+}
+
+void tst_FrmIndex::cleanup() {
+    m_forms.reset();
+    m_fakes.reset();
+    m_form = nullptr;
+}
+
+void tst_FrmIndex::layout() {
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Quibbet 1.1"));
+    QCOMPARE(m_form->size(), QSize(250, 198));
+    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+    QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(m_form->palette().color(QPalette::Window), QColor(255, 255, 192));
+    QCOMPARE(m_form->pos(), m_fakes->screens.geometry.topLeft());
+
+    struct Expected {
+        const char* name;
+        QString caption;
+        QPoint topLeft;
+    };
+    const Expected labels[] = {
+        {"lblTitle", QStringLiteral("Quibbet"), {80, 12}},
+        {"lblETC(0)", QStringLiteral("ボンバーナンバー"), {32, 70}},
+        {"lblETC(1)", QStringLiteral("最大追加ナンバー"), {30, 104}},
+        {"Label2", QStringLiteral("Ver 1.1"), {193, 46}},
+        {"Label1", QString(), {44, 178}},
+    };
+    for (const Expected& e : labels) {
+        auto* label = m_form->findChild<QLabel*>(QString::fromLatin1(e.name));
+        QVERIFY2(label, e.name);
+        if (!e.caption.isEmpty())
+            QCOMPARE(label->text(), e.caption);
+        QCOMPARE(label->pos(), e.topLeft);
+        QCOMPARE(label->frameWidth(), 2);
+        QCOMPARE(label->size(), label->sizeHint());
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+    QCOMPARE(box("txtMaxNumber")->geometry(), QRect(137, 67, 26, 18));
+    QCOMPARE(box("txtMaxAdd")->geometry(), QRect(137, 101, 26, 19));
+    QCOMPARE(button("cmdStart")->geometry(), QRect(130, 129, 114, 20));
+    QCOMPARE(button("cmdHelp")->geometry(), QRect(131, 152, 114, 18));
+    QCOMPARE(box("txtMaxNumber")->text(), QStringLiteral("21"));
+    QCOMPARE(box("txtMaxAdd")->text(), QStringLiteral("3"));
+    QVERIFY(!box("txtMaxNumber")->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(box("txtMaxAdd")->inputMethodHints() & Qt::ImhPreferLatin);
+}
+
+void tst_FrmIndex::entries_data() {
+    QTest::addColumn<QString>("maxNumber");
+    QTest::addColumn<QString>("maxAdd");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("storedNumber");
+    QTest::addColumn<int>("storedAdd");
+
+    QTest::newRow("designed entries") << "21"
+                                      << "3" << true << 21 << 3;
+    QTest::newRow("zero and negative") << "0"
+                                       << "-1" << true << 0 << -1;
+    QTest::newRow("bomb below the limit") << "2"
+                                          << "5" << true << 2 << 5;
+    QTest::newRow("full-width digits") << "２１"
+                                       << "３" << true << 21 << 3;
+    QTest::newRow("fractions round to even") << "2.5"
+                                             << ".6" << true << 2 << 1;
+    QTest::newRow("both letters") << "ab"
+                                  << "c" << false << 0 << 0;
+    QTest::newRow("bomb number empty") << ""
+                                       << "3" << false << 0 << 0;
+    QTest::newRow("limit empty") << "21"
+                                 << "" << false << 0 << 0;
+    QTest::newRow("valid number, invalid limit") << "21"
+                                                 << "x" << false << 0 << 0;
+    QTest::newRow("invalid number, valid limit") << "1e3"
+                                                 << "3" << false << 0 << 0;
+    QTest::newRow("two points") << "1.."
+                                << "3" << false << 0 << 0;
+    QTest::newRow("lone point") << "."
+                                << "3" << false << 0 << 0;
+}
+
+void tst_FrmIndex::entries() {
+    QFETCH(QString, maxNumber);
+    QFETCH(QString, maxAdd);
+    QFETCH(bool, accepted);
+    QFETCH(int, storedNumber);
+    QFETCH(int, storedAdd);
+
+    box("txtMaxNumber")->setText(maxNumber);
+    box("txtMaxAdd")->setText(maxAdd);
+    button("cmdStart")->click();
+
+    if (accepted) {
+        QVERIFY(m_fakes->messageBox.shown.isEmpty());
+        QCOMPARE(int(mdlPublic::MaxNumber), storedNumber);
+        QCOMPARE(int(mdlPublic::MaxAdd), storedAdd);
+        frmMain* game = m_forms->instance<frmMain>();
+        QVERIFY(game && game->isVisible());
+        QCOMPARE(game->findChild<QLabel*>(QStringLiteral("lblMaxNumber"))->text(),
+                 QString::number(storedNumber));
+        QVERIFY(!m_forms->instance<frmIndex>());
+        QVERIFY(!m_form->isVisible());
+    } else {
+        QCOMPARE(m_fakes->messageBox.shown.size(), 1);
+        QCOMPARE(m_fakes->messageBox.shown[0].text, QStringLiteral("数値が異常です。"));
+        QCOMPARE(m_fakes->messageBox.shown[0].title, QStringLiteral("Quibbet"));
+        QCOMPARE(mdlPublic::MaxNumber, UntouchedNumber);
+        QCOMPARE(mdlPublic::MaxAdd, UntouchedAdd);
+        QVERIFY(!m_forms->instance<frmMain>());
+        QCOMPARE(m_forms->instance<frmIndex>(), m_form);
+        QCOMPARE(box("txtMaxNumber")->text(), maxNumber);
+        QCOMPARE(box("txtMaxAdd")->text(), maxAdd);
+    }
+    QVERIFY(m_fakes->errors.kinds.isEmpty());
+}
+
+void tst_FrmIndex::outOfRangeIsRefused_data() {
+    QTest::addColumn<QString>("maxNumber");
+    QTest::addColumn<QString>("maxAdd");
+    QTest::newRow("bomb number above the top") << "32768"
+                                               << "3";
+    QTest::newRow("limit below the bottom") << "21"
+                                            << "-32769";
+    QTest::newRow("rounds out of range") << "32767.5"
+                                         << "3";
+}
+
+void tst_FrmIndex::outOfRangeIsRefused() {
+    QFETCH(QString, maxNumber);
+    QFETCH(QString, maxAdd);
+
+    // The length limits keep such entries from being typed; lift them to reach the handler.
+    box("txtMaxNumber")->setMaxLength(32);
+    box("txtMaxAdd")->setMaxLength(32);
+    box("txtMaxNumber")->setText(maxNumber);
+    box("txtMaxAdd")->setText(maxAdd);
+    button("cmdStart")->click();
+
+    QCOMPARE(m_fakes->messageBox.shown.size(), 1);
+    QCOMPARE(m_fakes->messageBox.shown[0].text, QStringLiteral("数値が異常です。"));
+    QVERIFY(m_fakes->errors.kinds.isEmpty());
+    QCOMPARE(mdlPublic::MaxNumber, UntouchedNumber);
+    QCOMPARE(mdlPublic::MaxAdd, UntouchedAdd);
+    QVERIFY(!m_forms->instance<frmMain>());
+}
+
+void tst_FrmIndex::enterStarts_data() {
+    QTest::addColumn<QString>("boxName");
+    QTest::newRow("in the bomb number") << "txtMaxNumber";
+    QTest::newRow("in the limit") << "txtMaxAdd";
+}
+
+void tst_FrmIndex::enterStarts() {
+    QFETCH(QString, boxName);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QLineEdit* target = m_form->findChild<QLineEdit*>(boxName);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    QVERIFY(m_forms->instance<frmMain>());
+    QCOMPARE(mdlPublic::MaxNumber, std::int16_t(21));
+    QCOMPARE(mdlPublic::MaxAdd, std::int16_t(3));
+}
+
+void tst_FrmIndex::lengthLimits() {
+    QLineEdit* number = box("txtMaxNumber");
+    QLineEdit* add = box("txtMaxAdd");
+    number->clear();
+    QTest::keyClicks(number, QStringLiteral("1234"));
+    QCOMPARE(number->text(), QStringLiteral("123"));
+    add->clear();
+    QTest::keyClicks(add, QStringLiteral("987"));
+    QCOMPARE(add->text(), QStringLiteral("98"));
+
+    number->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("４５６７"));
+    number->paste();
+    QCOMPARE(number->text(), QStringLiteral("４５６"));
+}
+
+void tst_FrmIndex::tabOrder() {
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QCOMPARE(QApplication::focusWidget(), box("txtMaxNumber"));
+    const QList<QWidget*> order{box("txtMaxAdd"), button("cmdStart"), button("cmdHelp"),
+                                box("txtMaxNumber")};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void tst_FrmIndex::helpRequests() {
+    button("cmdHelp")->click();
+    QCOMPARE(m_fakes->help.opened.size(), 1);
+    QCOMPARE(m_fakes->help.opened[0], QUrl(QStringLiteral("file:///opt/quibbet/Index.htm")));
+    button("cmdHelp")->click();
+    QCOMPARE(m_fakes->help.opened.size(), 2);
+
+    QVERIFY(m_fakes->messageBox.shown.isEmpty());
+    QCOMPARE(m_forms->instance<frmIndex>(), m_form);
+    QCOMPARE(box("txtMaxNumber")->text(), QStringLiteral("21"));
+    QCOMPARE(mdlPublic::MaxNumber, UntouchedNumber);
+}
+
+void tst_FrmIndex::helpFailure() {
+    button("cmdHelp")->click();
+    QCOMPARE(m_fakes->help.failures.size(), size_t(1));
+    m_fakes->help.failures[0]();
+
+    QCOMPARE(m_fakes->messageBox.shown.size(), 1);
+    QCOMPARE(
+        m_fakes->messageBox.shown[0].text,
+        QStringLiteral("Microsoft InternetExplorer（Ver 5.0以上推進）がありません。\r\n"
+                       "（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）"));
+    QCOMPARE(m_fakes->messageBox.shown[0].title, QStringLiteral("Quibbet 1.1"));
+    QCOMPARE(m_forms->instance<frmIndex>(), m_form);
+    QVERIFY(m_form->isVisible());
+}
+
+QTEST_MAIN(tst_FrmIndex)
+#include "tst_frmindex.moc"

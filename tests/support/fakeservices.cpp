@@ -1,0 +1,32 @@
+#include "fakeservices.h"
+
+void FakeMessageBox::show(const QString& text, const QString& title) {
+    shown.append({text, title});
+    if (whileOpen)
+        whileOpen();
+}
+
+void FakeProgram::end(int exitStatus) {
+    ++endCalls;
+    if (ended)
+        return;
+    ended = true;
+    status = exitStatus;
+}
+
+std::optional<QImage> FakePictures::load(const QString& path, QSize size) {
+    requested.append(path);
+    if (answer)
+        return answer(path, size);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    return image;
+}
+
+void FakeHelp::open(const QUrl& url, std::function<void()> onFailure) {
+    opened.append(url);
+    failures.push_back(std::move(onFailure));
+}
+
+FakeServices::FakeServices()
+    : services{messageBox, program, errors, pictures, help, screens} {}
