@@ -6,13 +6,27 @@
 #include "services.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace rt {
+
+namespace {
+
+// Read with Qt's own PNG reader and nothing else: left to find a reader itself, QImageReader
+// (and QIcon from a file name) loads every image plugin to ask it, before the first window.
+QImage iconImage() {
+    QImageReader reader(QStringLiteral(":/assets/quibbet.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+} // namespace
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {
     setFont(defaultFont());
-    setWindowIcon(QIcon(QStringLiteral(":/assets/quibbet.png")));
+    setWindowIcon(QIcon(QPixmap::fromImage(iconImage())));
 }
 
 int Application::run(Services& services, const std::function<void()>& startUp) {
