@@ -1,0 +1,87 @@
+#include "gamescreenharness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <unistd.h>
+
+// Two hours of play in one process: 14,400 fuse ticks (two a second) and 32,767 presses of
+// "＋", the most a game can take before the count overflows. Memory and open files must not
+// creep: resident memory grows by less than 2 MB and the count of open files stays the same.
+class tst_Soak : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void twoHoursOfPlay();
+};
+
+namespace {
+
+long residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLong() * sysconf(_SC_PAGESIZE);
+}
+
+qsizetype openFiles() {
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::NoDotAndDotDot | QDir::System)
+        .size();
+}
+
+} // namespace
+
+void tst_Soak::twoHoursOfPlay() {
+    // Bomb number 0 is never reached by counting up; a per-turn limit of 0 hands over at every
+    // press, so each press also shows the hand-over box.
+    GameScreenHarness game(QStringLiteral(QUIBBET_ASSETS), 0, 0);
+    if (!game.hasFuse())
+        QSKIP("the game screen has no fuse timer (Timer1 / Timer1_Timer) to soak");
+    game.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(game.form));
+    auto* add = game.form->findChild<QPushButton*>(QStringLiteral("cmdAdd"));
+    QVERIFY(add);
+
+    // Warm-up: the first ticks load the JPEG plugin and the first paints fill Qt's caches.
+    constexpr int warmTicks = 20, warmPresses = 100;
+    for (int i = 0; i < warmTicks; ++i)
+        game.tick();
+    for (int i = 0; i < warmPresses; ++i)
+        add->click();
+    QCoreApplication::processEvents();
+
+    const long rssBefore = residentBytes();
+    const qsizetype filesBefore = openFiles();
+    QVERIFY(rssBefore > 0 && filesBefore > 0);
+
+    constexpr int ticks = 14400, presses = 32767;
+    for (int i = warmTicks; i < ticks; ++i) {
+        game.tick();
+        if (i % 50 == 0)
+            QCoreApplication::processEvents(); // lets the picture be painted now and then
+    }
+    for (int i = warmPresses; i < presses; ++i)
+        add->click();
+    QCoreApplication::processEvents();
+
+    const long rssAfter = residentBytes();
+    const qsizetype filesAfter = openFiles();
+    qInfo("resident memory %ld kB -> %ld kB (%+ld kB), open files %lld -> %lld", rssBefore / 1024,
+          rssAfter / 1024, (rssAfter - rssBefore) / 1024, qlonglong(filesBefore),
+          qlonglong(filesAfter));
+
+    QVERIFY2(game.goesOn(), "a tick or a press ended the game");
+    QCOMPARE(game.form->findChild<QLabel*>(QStringLiteral("lblNumber"))->text(),
+             QStringLiteral("32767"));
+    QCOMPARE(game.box.count, long(presses));
+    QVERIFY2(!game.shown().isNull(), "the bomb picture went away");
+    QVERIFY2(rssAfter - rssBefore < 2 * 1024 * 1024, "resident memory grew by 2 MB or more");
+    QCOMPARE(filesAfter, filesBefore);
+}
+
+QTEST_MAIN(tst_Soak)
+#include "tst_soak.moc"
