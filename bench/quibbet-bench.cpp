@@ -10,7 +10,8 @@
 //   quibbet-bench game W H IDLE -- PROGRAM [ARGS]
 //       the same start, then Enter on the start window, IDLE seconds of CPU measured on the
 //       game screen, then Enter on whatever window is newest until a window covering the
-//       screen maps (the explosion); ends PROGRAM; prints "cpu_ms=… maxrss_kb=… keys=…"
+//       screen maps (the explosion), and Enter there ("終了"); prints
+//       "cpu_ms=… maxrss_kb=… keys=… ended=key|failure|signal" (signal: it had to be ended)
 //
 // CPU time is summed over the program's threads from /proc/PID/task/*/sched (nanosecond
 // accounting), falling back to /proc/PID/stat (clock ticks) where the kernel has no such file.
@@ -246,8 +247,21 @@ int main(int argc, char** argv) {
             finish(pid);
             die("the explosion screen did not open");
         }
-        sleepFor(1.0);
-        std::printf("cpu_ms=%.3f maxrss_kb=%ld keys=%d\n", cpu, finish(pid), keys);
+        // "終了" has the focus on the explosion screen: Enter ends the program itself.
+        sleepFor(0.5);
+        press(newest);
+        const char* ended = "signal";
+        int status = 0;
+        rusage usage{};
+        for (int i = 0; i < 100; ++i) {
+            if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+                ended = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "key" : "failure";
+                break;
+            }
+            sleepFor(0.05);
+        }
+        const long maxrss = std::string(ended) == "signal" ? finish(pid) : usage.ru_maxrss;
+        std::printf("cpu_ms=%.3f maxrss_kb=%ld keys=%d ended=%s\n", cpu, maxrss, keys, ended);
         return 0;
     }
     die("unknown mode " + mode);

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building ("play") or testing ("test") needs, only those
-# that are missing. Safe to run again. Uses sudo when not run as root.
+# Installs the Debian packages that building ("play"), testing ("test") or benchmarking
+# ("bench") needs, only those that are missing. Safe to run again. Uses sudo when not run as root.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic xdg-utils)
-test_packages=("${build_packages[@]}")
+# The sanitizer build and the fuzzers (clang, libFuzzer), the real-display tests (Xvfb, xdotool,
+# the benchmark's X probe) and the trace of a whole game (strace).
+test_packages=("${build_packages[@]}" clang-14 libclang-rt-14-dev strace xvfb xdotool
+    libxcb1-dev pkg-config)
+bench_packages=("${test_packages[@]}")
 
 case "${1:-play}" in
 play) wanted=("${build_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
+bench) wanted=("${bench_packages[@]}") ;;
 *)
-    echo "usage: $0 play|test" >&2
+    echo "usage: $0 play|test|bench" >&2
     exit 2
     ;;
 esac
