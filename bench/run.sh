@@ -31,16 +31,20 @@ export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 unset QT_QPA_FONTDIR
 
+# One measurement; a probe that fails stops the run with what it said.
+probe() {
+    "$probe" "$@" 2>"$work/probe.log" || { grep -v XDG_RUNTIME "$work/probe.log" >&2; exit 1; }
+}
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 
 # Start-up: the start screen (250 × 198) mapped, alternating with the floor; one warm-up each.
-"$probe" startup 250 198 -- "$quibbet" >/dev/null 2>&1
-"$probe" startup 250 198 -- "$floor" >/dev/null 2>&1
+probe startup 250 198 -- "$quibbet" >/dev/null
+probe startup 250 198 -- "$floor" >/dev/null
 q_start=() f_start=()
 for _ in $(seq "$runs"); do
-    q_start+=("$("$probe" startup 250 198 -- "$quibbet" 2>/dev/null)")
-    f_start+=("$("$probe" startup 250 198 -- "$floor" 2>/dev/null)")
+    q_start+=("$(probe startup 250 198 -- "$quibbet")")
+    f_start+=("$(probe startup 250 198 -- "$floor")")
 done
 
 # A whole game to the explosion, the idle fuse animation measured on its game screen in the
@@ -48,10 +52,10 @@ done
 q_rss=() f_rss=() q_idle="" f_idle=""
 for g in $(seq "$games"); do
     secs=$([[ $g == 1 ]] && echo "$idle" || echo 0)
-    out=$("$probe" game 250 198 "$secs" -- "$quibbet" 2>/dev/null)
+    out=$(probe game 250 198 "$secs" -- "$quibbet")
     q_rss+=("$(field maxrss_kb <<<"$out")")
     [[ $g == 1 ]] && q_idle=$(field cpu_ms <<<"$out")
-    out=$("$probe" hold 250 198 "$((secs + 8))" "$secs" -- "$floor" 2>/dev/null)
+    out=$(probe hold 250 198 "$((secs + 8))" "$secs" -- "$floor")
     f_rss+=("$(field maxrss_kb <<<"$out")")
     [[ $g == 1 ]] && f_idle=$(field cpu_ms <<<"$out")
 done
