@@ -7,10 +7,14 @@
 //                               screen, and reports whether the program still runs
 //   programdriver overflow      bomb number 0: presses until the count overflows; the error
 //                               box's text is printed and the box accepted
+//   programdriver help          clicks "ヘルプ"; any box's text is printed and the box accepted;
+//                               once the request has an outcome, prints the entries and closes
+//                               the start screen
 
 #include "app/application.h"
 #include "app/forms.h"
 #include "app/mdlmain.h"
+#include "app/qthelp.h"
 #include "app/qtservices.h"
 #include "explosion/frmbomb.h"
 #include "game/frmmain.h"
@@ -40,19 +44,27 @@ void startGame(Forms& forms, const QString& maxNumber, const QString& maxAdd) {
     child<QPushButton>(start, "cmdStart")->click();
 }
 
-// Accepts whatever modal box opens, after printing its text.
+// Accepts whatever modal box opens, after printing its title, text, buttons and icon.
 void acceptBoxes() {
     auto* watcher = new QTimer(qApp);
     QObject::connect(watcher, &QTimer::timeout, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text());
+            const bool okOnly =
+                box->buttons().size() == 1 &&
+                box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok);
+            say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text() +
+                QStringLiteral(" | buttons: ") +
+                (okOnly ? QStringLiteral("OK") : QStringLiteral("other")) +
+                QStringLiteral(" | icon: ") +
+                (box->icon() == QMessageBox::NoIcon ? QStringLiteral("none")
+                                                    : QStringLiteral("shown")));
             box->accept();
         }
     });
     watcher->start(20);
 }
 
-void script(Forms& forms, const QString& scenario) {
+void script(Forms& forms, rt::Services& services, const QString& scenario) {
     if (scenario == QLatin1String("close-start")) {
         forms.instance<frmIndex>()->close();
     } else if (scenario == QLatin1String("close-game")) {
@@ -74,6 +86,21 @@ void script(Forms& forms, const QString& scenario) {
         QPushButton* add = child<QPushButton>(forms.instance<frmMain>(), "cmdAdd");
         for (int i = 0; i < 32768; ++i)
             add->click();
+    } else if (scenario == QLatin1String("help")) {
+        acceptBoxes();
+        child<QPushButton>(forms.instance<frmIndex>(), "cmdHelp")->click();
+        auto& help = dynamic_cast<rt::QtHelp&>(services.help);
+        auto* outcome = new QTimer(qApp);
+        QObject::connect(outcome, &QTimer::timeout, [&forms, &help, outcome] {
+            if (help.pending() != 0)
+                return;
+            outcome->stop();
+            frmIndex* start = forms.instance<frmIndex>();
+            say(QStringLiteral("entries: ") + child<QLineEdit>(start, "txtMaxNumber")->text() +
+                QStringLiteral(" ") + child<QLineEdit>(start, "txtMaxAdd")->text());
+            start->close();
+        });
+        outcome->start(20);
     }
 }
 
@@ -84,6 +111,6 @@ int main(int argc, char* argv[]) {
     rt::QtServices qt;
     Forms forms(qt.services());
     const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    QTimer::singleShot(0, [&] { script(forms, scenario); });
+    QTimer::singleShot(0, [&] { script(forms, qt.services(), scenario); });
     return app.run(qt.services(), [&forms] { mdlMain::Main(forms); });
 }
