@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building ("play") or testing ("test") needs, only those
-# that are missing. Safe to run again. Uses sudo when not run as root.
+# Installs the Debian packages that building ("play"), packaging ("package") or testing ("test")
+# needs, only those that are missing. Safe to run again. Uses sudo when not run as root.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic xdg-utils)
-test_packages=("${build_packages[@]}")
+# Building the Debian package: dpkg-shlibdeps, and file for finding the binaries to scan.
+package_packages=("${build_packages[@]}" dpkg-dev file)
+# The tests also validate the menu entry and the metainfo, judge the package, compile the
+# Windows resources, and start the installed program under its own X server.
+test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian
+    binutils-mingw-w64-x86-64 cpp qt6-qpa-plugins xvfb xdotool)
 
 case "${1:-play}" in
 play) wanted=("${build_packages[@]}") ;;
+package) wanted=("${package_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
 *)
-    echo "usage: $0 play|test" >&2
+    echo "usage: $0 play|package|test" >&2
     exit 2
     ;;
 esac

@@ -3,14 +3,24 @@
 //
 //   programdriver close-start   closes the start screen
 //   programdriver close-game    starts a game, then closes the game screen
+//   programdriver explode-quit  starts with bomb number 1, presses once, reports whether the
+//                               game screen is still loaded, and presses "終了"
+//   programdriver explode-esc   the same, ending with Esc
 //   programdriver explode-close starts with bomb number 1, presses once, closes the game
-//                               screen, and reports whether the program still runs
+//                               screen, reports whether the program still runs, and presses
+//                               "終了"
 //   programdriver overflow      bomb number 0: presses until the count overflows; the error
 //                               box's text is printed and the box accepted
+//   programdriver help          clicks "ヘルプ"; any box's text is printed and the box accepted;
+//                               once the request has an outcome, prints the entries and closes
+//                               the start screen
+//
+// A scenario whose last step fails to end the program exits with status 43.
 
 #include "app/application.h"
 #include "app/forms.h"
 #include "app/mdlmain.h"
+#include "app/qthelp.h"
 #include "app/qtservices.h"
 #include "explosion/frmbomb.h"
 #include "game/frmmain.h"
@@ -19,9 +29,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -40,33 +52,77 @@ void startGame(Forms& forms, const QString& maxNumber, const QString& maxAdd) {
     child<QPushButton>(start, "cmdStart")->click();
 }
 
-// Accepts whatever modal box opens, after printing its text.
+// Plays up to the explosion; the explosion screen is then the active window.
+frmBomb* explode(Forms& forms) {
+    startGame(forms, QStringLiteral("1"), QStringLiteral("3"));
+    child<QPushButton>(forms.instance<frmMain>(), "cmdAdd")->click();
+    frmBomb* bomb = forms.instance<frmBomb>();
+    if (!bomb || !QTest::qWaitForWindowActive(bomb)) {
+        say(QStringLiteral("no explosion screen"));
+        QCoreApplication::exit(44);
+        return nullptr;
+    }
+    return bomb;
+}
+
+void sayWhetherTheGameIsLoaded(Forms& forms) {
+    frmMain* game = forms.instance<frmMain>();
+    say(game && game->isVisible() ? QStringLiteral("game screen loaded behind")
+                                  : QStringLiteral("game screen gone"));
+}
+
+// The step that should end the program; were it not to, the program ends with 43.
+void lastStep(const std::function<void()>& step) {
+    QTimer::singleShot(3000, [] { QCoreApplication::exit(43); });
+    step();
+}
+
+// Accepts whatever modal box opens, after printing its title, text, buttons and icon.
 void acceptBoxes() {
     auto* watcher = new QTimer(qApp);
     QObject::connect(watcher, &QTimer::timeout, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text());
+            const bool okOnly =
+                box->buttons().size() == 1 &&
+                box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok);
+            say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text() +
+                QStringLiteral(" | buttons: ") +
+                (okOnly ? QStringLiteral("OK") : QStringLiteral("other")) +
+                QStringLiteral(" | icon: ") +
+                (box->icon() == QMessageBox::NoIcon ? QStringLiteral("none")
+                                                    : QStringLiteral("shown")));
             box->accept();
         }
     });
     watcher->start(20);
 }
 
-void script(Forms& forms, const QString& scenario) {
+void script(Forms& forms, rt::Services& services, const QString& scenario) {
     if (scenario == QLatin1String("close-start")) {
         forms.instance<frmIndex>()->close();
     } else if (scenario == QLatin1String("close-game")) {
         startGame(forms, QStringLiteral("21"), QStringLiteral("3"));
         forms.instance<frmMain>()->close();
+    } else if (scenario == QLatin1String("explode-quit")) {
+        if (frmBomb* bomb = explode(forms)) {
+            sayWhetherTheGameIsLoaded(forms);
+            lastStep([bomb] { child<QPushButton>(bomb, "Command1")->click(); });
+        }
+    } else if (scenario == QLatin1String("explode-esc")) {
+        if (frmBomb* bomb = explode(forms)) {
+            sayWhetherTheGameIsLoaded(forms);
+            lastStep([bomb] { QTest::keyClick(bomb, Qt::Key_Escape); });
+        }
     } else if (scenario == QLatin1String("explode-close")) {
-        startGame(forms, QStringLiteral("1"), QStringLiteral("3"));
-        child<QPushButton>(forms.instance<frmMain>(), "cmdAdd")->click();
+        if (!explode(forms))
+            return;
         forms.instance<frmMain>()->close();
         QTimer::singleShot(200, [&forms] {
             frmBomb* bomb = forms.instance<frmBomb>();
             say(bomb && bomb->isVisible() ? QStringLiteral("running with the explosion screen")
                                           : QStringLiteral("explosion screen gone"));
-            QCoreApplication::exit(42);
+            if (bomb)
+                lastStep([bomb] { child<QPushButton>(bomb, "Command1")->click(); });
         });
     } else if (scenario == QLatin1String("overflow")) {
         acceptBoxes();
@@ -74,6 +130,21 @@ void script(Forms& forms, const QString& scenario) {
         QPushButton* add = child<QPushButton>(forms.instance<frmMain>(), "cmdAdd");
         for (int i = 0; i < 32768; ++i)
             add->click();
+    } else if (scenario == QLatin1String("help")) {
+        acceptBoxes();
+        child<QPushButton>(forms.instance<frmIndex>(), "cmdHelp")->click();
+        auto& help = dynamic_cast<rt::QtHelp&>(services.help);
+        auto* outcome = new QTimer(qApp);
+        QObject::connect(outcome, &QTimer::timeout, [&forms, &help, outcome] {
+            if (help.pending() != 0)
+                return;
+            outcome->stop();
+            frmIndex* start = forms.instance<frmIndex>();
+            say(QStringLiteral("entries: ") + child<QLineEdit>(start, "txtMaxNumber")->text() +
+                QStringLiteral(" ") + child<QLineEdit>(start, "txtMaxAdd")->text());
+            lastStep([start] { start->close(); });
+        });
+        outcome->start(20);
     }
 }
 
@@ -84,6 +155,6 @@ int main(int argc, char* argv[]) {
     rt::QtServices qt;
     Forms forms(qt.services());
     const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    QTimer::singleShot(0, [&] { script(forms, scenario); });
+    QTimer::singleShot(0, [&] { script(forms, qt.services(), scenario); });
     return app.run(qt.services(), [&forms] { mdlMain::Main(forms); });
 }
