@@ -27,18 +27,21 @@ long residentBytes() {
     return fields.value(1).toLong() * sysconf(_SC_PAGESIZE);
 }
 
-qsizetype openFiles() {
-    return QDir(QStringLiteral("/proc/self/fd"))
-        .entryList(QDir::NoDotAndDotDot | QDir::System)
-        .size();
+// Each open file as "number -> target".
+QStringList openFiles() {
+    QStringList files;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::NoDotAndDotDot | QDir::System))
+        files.append(fd.fileName() + QStringLiteral(" -> ") + fd.symLinkTarget());
+    return files;
 }
 
 } // namespace
 
 void tst_Soak::twoHoursOfPlay() {
-    // Bomb number 0 is never reached by counting up; a per-turn limit of 0 hands over at every
+    // Bomb number 0 is never reached by counting up; a per-turn limit of 1 hands over at every
     // press, so each press also shows the hand-over box.
-    GameScreenHarness game(QStringLiteral(QUIBBET_ASSETS), 0, 0);
+    GameScreenHarness game(QStringLiteral(QUIBBET_ASSETS), 0, 1);
     if (!game.hasFuse())
         QSKIP("the game screen has no fuse timer (Timer1 / Timer1_Timer) to soak");
     game.form->show();
@@ -55,8 +58,8 @@ void tst_Soak::twoHoursOfPlay() {
     QCoreApplication::processEvents();
 
     const long rssBefore = residentBytes();
-    const qsizetype filesBefore = openFiles();
-    QVERIFY(rssBefore > 0 && filesBefore > 0);
+    const QStringList filesBefore = openFiles();
+    QVERIFY(rssBefore > 0 && !filesBefore.isEmpty());
 
     constexpr int ticks = 14400, presses = 32767;
     for (int i = warmTicks; i < ticks; ++i) {
@@ -69,18 +72,21 @@ void tst_Soak::twoHoursOfPlay() {
     QCoreApplication::processEvents();
 
     const long rssAfter = residentBytes();
-    const qsizetype filesAfter = openFiles();
+    const QStringList filesAfter = openFiles();
     qInfo("resident memory %ld kB -> %ld kB (%+ld kB), open files %lld -> %lld", rssBefore / 1024,
-          rssAfter / 1024, (rssAfter - rssBefore) / 1024, qlonglong(filesBefore),
-          qlonglong(filesAfter));
+          rssAfter / 1024, (rssAfter - rssBefore) / 1024, qlonglong(filesBefore.size()),
+          qlonglong(filesAfter.size()));
 
     QVERIFY2(game.goesOn(), "a tick or a press ended the game");
     QCOMPARE(game.form->findChild<QLabel*>(QStringLiteral("lblNumber"))->text(),
              QStringLiteral("32767"));
     QCOMPARE(game.box.count, long(presses));
     QVERIFY2(!game.shown().isNull(), "the bomb picture went away");
+    if (filesAfter.size() != filesBefore.size())
+        qInfo("open files before: %s\nafter: %s", qPrintable(filesBefore.join(u'\n')),
+              qPrintable(filesAfter.join(u'\n')));
     QVERIFY2(rssAfter - rssBefore < 2 * 1024 * 1024, "resident memory grew by 2 MB or more");
-    QCOMPARE(filesAfter, filesBefore);
+    QCOMPARE(filesAfter.size(), filesBefore.size());
 }
 
 QTEST_MAIN(tst_Soak)
