@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <unistd.h>
 
 // Two hours of play in one process: 14,400 fuse ticks (two a second) and 32,767 presses of
@@ -42,6 +43,9 @@ void tst_Soak::twoHoursOfPlay() {
     // Bomb number 0 is never reached by counting up; a per-turn limit of 1 hands over at every
     // press, so each press also shows the hand-over box.
     GameScreenHarness game(QStringLiteral(QUIBBET_ASSETS), 0, 1);
+    // Qt scales pictures on its shared thread pool, whose idle threads (each with its event
+    // file) end after 30 s; kept alive, they leave the count of open files to the program.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     if (!game.hasFuse())
         QSKIP("the game screen has no fuse timer (Timer1 / Timer1_Timer) to soak");
     game.form->show();
