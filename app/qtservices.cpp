@@ -49,13 +49,17 @@ void QtErrorReporter::unhandled(const RuntimeError& error) {
     m_program.end(1);
 }
 
-QRect QtScreens::screenGeometry(const QWidget* near) const {
+QScreen* QtScreens::screen(const QWidget* near) const {
     QScreen* screen = near ? near->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         throw RuntimeError(RuntimeError::Kind::Internal, QStringLiteral("画面がありません。"));
-    return screen->geometry();
+    return screen;
+}
+
+QRect QtScreens::screenGeometry(const QWidget* near) const {
+    return screen(near)->geometry();
 }
 
 QtServices::QtServices()

@@ -39,6 +39,7 @@ private:
 
 class QtScreens final : public ScreenService {
 public:
+    QScreen* screen(const QWidget* near) const override;
     QRect screenGeometry(const QWidget* near) const override;
 };
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QScreen;
 class QWidget;
 
 namespace rt {
@@ -63,11 +64,14 @@ public:
     virtual void open(const QUrl& url, std::function<void()> onFailure) = 0;
 };
 
-// The geometry, in device-independent pixels, of the screen that shows the given window (the
-// primary screen when it is null or not yet on one).
+// The screen that shows the given window: the primary screen when it is null or not yet on one.
+// Having no screen at all is a run-time error.
 class ScreenService {
 public:
     virtual ~ScreenService() = default;
+    // That screen; never null.
+    virtual QScreen* screen(const QWidget* near) const = 0;
+    // Its geometry, in device-independent pixels.
     virtual QRect screenGeometry(const QWidget* near) const = 0;
 };
 

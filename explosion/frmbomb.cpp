@@ -1,8 +1,69 @@
 #include "frmbomb.h"
 
+#include "app/fonts.h"
+#include "app/forms.h"
+#include "app/label.h"
+#include "app/twips.h"
+#include "game/frmmain.h"
+
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+
+using rt::twips::Rect;
+
+constexpr rt::twips::Size ClientSize{8475, 6285};
+const QColor FormColour(255, 0, 0);
+
+constexpr Rect Command1Rect{996, 1512, 1584, 384};
+constexpr Rect Label1Rect{144, 2940, 11712, 2004};
+constexpr qreal Label1Points = 100.5;
+
+} // namespace
+
 frmBomb::frmBomb(Forms& forms, rt::Services& services)
     : rt::Form(forms, services) {
     setObjectName(QStringLiteral("frmBomb"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Form1"));
-    setBackground(QColor(255, 0, 0));
+    setBackground(FormColour);
+    resize(rt::twips::toPixels(ClientSize));
+
+    // Created back to front: the button lies in front of the label.
+    Label1 = new rt::Label(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    rt::twips::place(*Label1, Label1Rect);
+    Label1->setFont(rt::designFont(Label1Points));
+    // The separate voiced sound mark U+309B, not the combined letter.
+    Label1->setText(QStringLiteral("う\u309Bぉーーーん"));
+    // One line as wide as the text, whatever the window's width: the window clips it.
+    Label1->setAutoSize(rt::Label::Anchor::Left);
+
+    Command1 = new QPushButton(QStringLiteral("終了"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    rt::twips::place(*Command1, Command1Rect);
+    Command1->setAutoDefault(true);
+    Command1->setFocus();
+
+    // A frameless full-screen window offers no close box: Esc is the keyboard's way out.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("Escape"));
+
+    connectHandler(Command1, &QPushButton::clicked, &frmBomb::Command1_Click);
+    connectHandler(escape, &QShortcut::activated, &frmBomb::Command1_Click);
+}
+
+void frmBomb::Form_Load() {
+    const QWidget* game = forms().instance<frmMain>();
+    setScreen(services().screens.screen(game));
+    setGeometry(services().screens.screenGeometry(game));
+    // Where a program may not place its own windows (Wayland), only the full-screen state puts
+    // the window on that screen and over all of it. It comes last: a later setGeometry would
+    // drop it.
+    setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+void frmBomb::Command1_Click() {
+    services().program.end(0);
 }

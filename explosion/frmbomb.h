@@ -2,10 +2,31 @@
 
 #include "app/form.h"
 
-// The explosion screen, shown by the press that reaches the bomb number.
+class QPushButton;
+namespace rt {
+class Label;
+}
+
+// The explosion screen, shown by the press that reaches the bomb number: a red window without
+// frame or title bar over the whole screen of the game window, with the sound word and a
+// button that ends the program. Keeps no state; the game screen stays loaded behind it.
 class frmBomb : public rt::Form {
     Q_OBJECT
 
 public:
     frmBomb(Forms& forms, rt::Services& services);
+
+protected:
+    // Puts the window over the whole screen that shows the game screen (the primary screen
+    // without one), in the full-screen state, before it is first visible. The controls keep
+    // their places from the window's top-left corner.
+    void Form_Load() override;
+
+private Q_SLOTS:
+    // Ends the program with status 0. Esc does the same.
+    void Command1_Click();
+
+private:
+    QPushButton* Command1;
+    rt::Label* Label1;
 };

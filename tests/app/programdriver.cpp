@@ -3,10 +3,16 @@
 //
 //   programdriver close-start   closes the start screen
 //   programdriver close-game    starts a game, then closes the game screen
+//   programdriver explode-quit  starts with bomb number 1, presses once, reports whether the
+//                               game screen is still loaded, and presses "終了"
+//   programdriver explode-esc   the same, ending with Esc
 //   programdriver explode-close starts with bomb number 1, presses once, closes the game
-//                               screen, and reports whether the program still runs
+//                               screen, reports whether the program still runs, and presses
+//                               "終了"
 //   programdriver overflow      bomb number 0: presses until the count overflows; the error
 //                               box's text is printed and the box accepted
+//
+// A scenario whose last step fails to end the program exits with status 43.
 
 #include "app/application.h"
 #include "app/forms.h"
@@ -19,9 +25,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -38,6 +46,31 @@ void startGame(Forms& forms, const QString& maxNumber, const QString& maxAdd) {
     child<QLineEdit>(start, "txtMaxNumber")->setText(maxNumber);
     child<QLineEdit>(start, "txtMaxAdd")->setText(maxAdd);
     child<QPushButton>(start, "cmdStart")->click();
+}
+
+// Plays up to the explosion; the explosion screen is then the active window.
+frmBomb* explode(Forms& forms) {
+    startGame(forms, QStringLiteral("1"), QStringLiteral("3"));
+    child<QPushButton>(forms.instance<frmMain>(), "cmdAdd")->click();
+    frmBomb* bomb = forms.instance<frmBomb>();
+    if (!bomb || !QTest::qWaitForWindowActive(bomb)) {
+        say(QStringLiteral("no explosion screen"));
+        QCoreApplication::exit(44);
+        return nullptr;
+    }
+    return bomb;
+}
+
+void sayWhetherTheGameIsLoaded(Forms& forms) {
+    frmMain* game = forms.instance<frmMain>();
+    say(game && game->isVisible() ? QStringLiteral("game screen loaded behind")
+                                  : QStringLiteral("game screen gone"));
+}
+
+// The step that should end the program; were it not to, the program ends with 43.
+void lastStep(const std::function<void()>& step) {
+    QTimer::singleShot(3000, [] { QCoreApplication::exit(43); });
+    step();
 }
 
 // Accepts whatever modal box opens, after printing its text.
@@ -58,15 +91,26 @@ void script(Forms& forms, const QString& scenario) {
     } else if (scenario == QLatin1String("close-game")) {
         startGame(forms, QStringLiteral("21"), QStringLiteral("3"));
         forms.instance<frmMain>()->close();
+    } else if (scenario == QLatin1String("explode-quit")) {
+        if (frmBomb* bomb = explode(forms)) {
+            sayWhetherTheGameIsLoaded(forms);
+            lastStep([bomb] { child<QPushButton>(bomb, "Command1")->click(); });
+        }
+    } else if (scenario == QLatin1String("explode-esc")) {
+        if (frmBomb* bomb = explode(forms)) {
+            sayWhetherTheGameIsLoaded(forms);
+            lastStep([bomb] { QTest::keyClick(bomb, Qt::Key_Escape); });
+        }
     } else if (scenario == QLatin1String("explode-close")) {
-        startGame(forms, QStringLiteral("1"), QStringLiteral("3"));
-        child<QPushButton>(forms.instance<frmMain>(), "cmdAdd")->click();
+        if (!explode(forms))
+            return;
         forms.instance<frmMain>()->close();
         QTimer::singleShot(200, [&forms] {
             frmBomb* bomb = forms.instance<frmBomb>();
             say(bomb && bomb->isVisible() ? QStringLiteral("running with the explosion screen")
                                           : QStringLiteral("explosion screen gone"));
-            QCoreApplication::exit(42);
+            if (bomb)
+                lastStep([bomb] { child<QPushButton>(bomb, "Command1")->click(); });
         });
     } else if (scenario == QLatin1String("overflow")) {
         acceptBoxes();

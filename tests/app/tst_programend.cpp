@@ -17,8 +17,12 @@ void tst_ProgramEnd::ends_data() {
 
     QTest::newRow("closing the start screen") << "close-start" << 0 << "";
     QTest::newRow("closing the game screen during play") << "close-game" << 0 << "";
-    QTest::newRow("closing the game screen after the explosion")
-        << "explode-close" << 42 << "running with the explosion screen";
+    QTest::newRow("終了 with the game screen loaded behind")
+        << "explode-quit" << 0 << "game screen loaded behind";
+    QTest::newRow("Esc with the game screen loaded behind")
+        << "explode-esc" << 0 << "game screen loaded behind";
+    QTest::newRow("closing the game screen after the explosion, then 終了")
+        << "explode-close" << 0 << "running with the explosion screen";
     QTest::newRow("count overflow") << "overflow" << 1 << "box: Quibbet 1.1 | 実行時エラー";
 }
 

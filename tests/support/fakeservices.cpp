@@ -1,5 +1,7 @@
 #include "fakeservices.h"
 
+#include <QGuiApplication>
+
 void FakeMessageBox::show(const QString& text, const QString& title) {
     shown.append({text, title});
     if (whileOpen)
@@ -26,6 +28,10 @@ std::optional<QImage> FakePictures::load(const QString& path, QSize size) {
 void FakeHelp::open(const QUrl& url, std::function<void()> onFailure) {
     opened.append(url);
     failures.push_back(std::move(onFailure));
+}
+
+QScreen* FakeScreens::screen(const QWidget*) const {
+    return chosen ? chosen : QGuiApplication::primaryScreen();
 }
 
 FakeServices::FakeServices()

@@ -58,10 +58,14 @@ public:
     std::vector<std::function<void()>> failures;
 };
 
+// The geometry is made up; the screen is a real one of the platform (the primary screen unless
+// another is chosen), for forms that hand it to their window.
 class FakeScreens final : public rt::ScreenService {
 public:
+    QScreen* screen(const QWidget*) const override;
     QRect screenGeometry(const QWidget*) const override { return geometry; }
     QRect geometry{0, 0, 1024, 768};
+    QScreen* chosen = nullptr;
 };
 
 // All fakes together, and the Services that point at them.
