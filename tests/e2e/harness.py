@@ -112,6 +112,30 @@ def set_text(box, text):
     box.queryEditableText().setTextContents(text)
 
 
+class Announcements:
+    """The windows that the program announces as activated ("window:activate"), as a screen
+    reader hears of them: (role, name) in order. Use as a context manager."""
+
+    def __init__(self):
+        self.heard = []
+
+    def _hear(self, event):
+        try:
+            self.heard.append((event.source.getRole(), event.source.name))
+        except GLib.Error:
+            self.heard.append((None, None))
+
+    def __enter__(self):
+        pyatspi.Registry.registerEventListener(self._hear, "window:activate")
+        return self
+
+    def __exit__(self, *exc):
+        pyatspi.Registry.deregisterEventListener(self._hear, "window:activate")
+
+    def wait(self, what, role_and_name):
+        return wait_for(what, lambda: role_and_name in self.heard)
+
+
 # --- the X server -------------------------------------------------------------------------
 
 def run(*command):
@@ -178,8 +202,10 @@ def click(accessible):
     run("xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1")
 
 
-def grab(window, path):
-    run("import", "-window", str(window), path)
+def grab_pixels(window):
+    """The window's picture as raw RGB bytes, read from the X server."""
+    return subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"],
+                          check=True, capture_output=True).stdout
 
 
 class _Composite:
@@ -355,3 +381,38 @@ class Case(unittest.TestCase):
     def wait_focus(self, window, what):
         return wait_for(what, lambda: focused_x_window() == window)
 
+    # Steps of one game.
+
+    def begin_game(self, program, bomb_number, most_presses):
+        start = self.start_screen(program)
+        self.set_entries(start, bomb_number, most_presses)
+        press(find(start, pyatspi.ROLE_PUSH_BUTTON, "ゲーム開始"))
+        return self.game_screen(program)
+
+    @staticmethod
+    def set_entries(start, bomb_number, most_presses):
+        for name, entry in (("ボンバーナンバー", bomb_number), ("最大追加ナンバー", most_presses)):
+            box = find(start, pyatspi.ROLE_TEXT, name)
+            box.queryEditableText().setTextContents(entry)
+            wait_for(f"{entry!r} in {name}", lambda: text_of(box) == entry)
+
+    @staticmethod
+    def labels(game):
+        """The game screen's labels but its title, top to bottom: the count, the bomb number."""
+        found = [label for label in find_all(game, pyatspi.ROLE_LABEL) if label.name != "Quibbet"]
+        return sorted(found, key=lambda label: label.queryComponent().getExtents(
+            pyatspi.DESKTOP_COORDS).y)
+
+    def count(self, game):
+        return self.labels(game)[0]
+
+    def bomb_number(self, game):
+        return self.labels(game)[1]
+
+    def wait_hand_over(self, program):
+        box = program.wait_dialog("the hand-over box")
+        self.assertIn(box.getRole(), DIALOG_ROLES)
+        self.assertEqual(box.name, "Quibbet 1.1")
+        self.assertTrue(find_all(box, pyatspi.ROLE_LABEL, "次の人に交代して下さい。"))
+        self.assertEqual(len(program.dialogs()), 1)
+        return box
