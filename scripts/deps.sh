@@ -4,7 +4,11 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic xdg-utils)
-test_packages=("${build_packages[@]}")
+# The real-window tests: an X server, a window manager, the accessibility bus and its Python
+# bindings, keyboard input and screenshots.
+test_packages=("${build_packages[@]}" xvfb xauth openbox dbus dbus-x11 at-spi2-core
+    python3-pyatspi gir1.2-atspi-2.0 python3-gi xdotool x11-utils imagemagick libxcomposite1
+    procps)
 
 case "${1:-play}" in
 play) wanted=("${build_packages[@]}") ;;

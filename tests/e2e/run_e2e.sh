@@ -36,17 +36,27 @@ rm -rf "$artefacts"
 mkdir -p "$artefacts"
 work=$(mktemp -d)
 
+# Sets "others" to the other members of our process group. pgrep leaves itself out, and runs
+# straight from this shell so that no subshell of ours is counted.
+find_others() {
+    local pid
+    others=()
+    pgrep -g $$ >"$work/group" || true
+    while read -r pid; do
+        [[ $pid == "$$" ]] || others+=("$pid")
+    done <"$work/group"
+}
+
 end_group() {
-    local status=$?
+    local status=$? signal
     trap - EXIT INT TERM HUP
-    local others
     for signal in TERM KILL; do
-        others=$(pgrep -g $$ | grep -vx -e $$ -e "$BASHPID" || true)
-        [[ -n $others ]] || break
-        kill -"$signal" $others 2>/dev/null || true
-        for _ in $(seq 30); do
-            others=$(pgrep -g $$ | grep -vx -e $$ -e "$BASHPID" || true)
-            [[ -n $others ]] || break
+        find_others
+        ((${#others[@]})) || break
+        kill -"$signal" "${others[@]}" 2>/dev/null || true
+        for _ in $(seq 50); do
+            find_others
+            ((${#others[@]})) || break
             sleep 0.1
         done
     done
