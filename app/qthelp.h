@@ -2,12 +2,45 @@
 
 #include "services.h"
 
+#include <QObject>
+#include <chrono>
+
 namespace rt {
 
-// The help page through the desktop's opener, xdg-open.
+// The help page through the desktop's opener (xdg-open on Linux and the BSDs, open on macOS,
+// the shell's opener through Qt elsewhere). Each open starts the opener as a child process with
+// the fully encoded URL as its one argument, no shell between, and returns at once.
+//
+// A failure is: the opener cannot be started (missing, not executable), or it ends with a
+// non-zero status or a crash within the failure window. onFailure then runs once, later, on the
+// event loop. After the window the opener is left to run and its end is ignored; its process
+// object goes when it ends. Openers still running when this object is destroyed (at the
+// program's end) are killed; a browser they have already started lives on as its own process.
 class QtHelp final : public HelpService {
 public:
+    static QString defaultOpener();
+
+    // An empty opener hands the URL to QDesktopServices instead, which reports only whether
+    // it could start the desktop's handler.
+    explicit QtHelp(QString opener = defaultOpener(),
+                    std::chrono::milliseconds failureWindow = std::chrono::seconds(10));
+    ~QtHelp() override;
+    QtHelp(const QtHelp&) = delete;
+    QtHelp& operator=(const QtHelp&) = delete;
+
     void open(const QUrl& url, std::function<void()> onFailure) override;
+
+    // Requests whose outcome is still open: the opener runs within its window, or its failure
+    // has not yet been reported to the end of onFailure.
+    int pending() const { return m_pending; }
+
+private:
+    QString m_opener;
+    std::chrono::milliseconds m_window;
+    // Parent of the running openers and context of the queued reports, so that neither
+    // outlives this object.
+    QObject m_owner;
+    int m_pending = 0;
 };
 
 } // namespace rt

@@ -2,7 +2,7 @@
 # Regenerates the pictures in this folder from their sources:
 #   bomb.svg          -> bomb.jpg (built-in picture), bomb001.jpg, bomb002.jpg (fuse frames)
 #   frame2.css        -> swaps the spark for the second frame
-#   quibbet_icon.py   -> quibbet.png, quibbet.ico (window icon)
+#   quibbet_icon.py   -> quibbet.png, quibbet.ico (window icon), quibbet-64.png, quibbet-128.png
 # Needs the Debian packages librsvg2-bin, imagemagick and python3.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -26,3 +26,8 @@ to_jpeg "$tmp/frame1.png" bomb001.jpg
 to_jpeg "$tmp/frame2.png" bomb002.jpg
 
 python3 quibbet_icon.py .
+
+# Larger copies of the window icon for the desktop's menus, pixel for pixel (no smoothing).
+for size in 64 128; do
+    convert quibbet.png -filter point -resize "${size}x${size}" -strip "PNG8:quibbet-$size.png"
+done

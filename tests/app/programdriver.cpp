@@ -11,12 +11,16 @@
 //                               "終了"
 //   programdriver overflow      bomb number 0: presses until the count overflows; the error
 //                               box's text is printed and the box accepted
+//   programdriver help          clicks "ヘルプ"; any box's text is printed and the box accepted;
+//                               once the request has an outcome, prints the entries and closes
+//                               the start screen
 //
 // A scenario whose last step fails to end the program exits with status 43.
 
 #include "app/application.h"
 #include "app/forms.h"
 #include "app/mdlmain.h"
+#include "app/qthelp.h"
 #include "app/qtservices.h"
 #include "explosion/frmbomb.h"
 #include "game/frmmain.h"
@@ -73,19 +77,27 @@ void lastStep(const std::function<void()>& step) {
     step();
 }
 
-// Accepts whatever modal box opens, after printing its text.
+// Accepts whatever modal box opens, after printing its title, text, buttons and icon.
 void acceptBoxes() {
     auto* watcher = new QTimer(qApp);
     QObject::connect(watcher, &QTimer::timeout, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text());
+            const bool okOnly =
+                box->buttons().size() == 1 &&
+                box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok);
+            say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text() +
+                QStringLiteral(" | buttons: ") +
+                (okOnly ? QStringLiteral("OK") : QStringLiteral("other")) +
+                QStringLiteral(" | icon: ") +
+                (box->icon() == QMessageBox::NoIcon ? QStringLiteral("none")
+                                                    : QStringLiteral("shown")));
             box->accept();
         }
     });
     watcher->start(20);
 }
 
-void script(Forms& forms, const QString& scenario) {
+void script(Forms& forms, rt::Services& services, const QString& scenario) {
     if (scenario == QLatin1String("close-start")) {
         forms.instance<frmIndex>()->close();
     } else if (scenario == QLatin1String("close-game")) {
@@ -118,6 +130,21 @@ void script(Forms& forms, const QString& scenario) {
         QPushButton* add = child<QPushButton>(forms.instance<frmMain>(), "cmdAdd");
         for (int i = 0; i < 32768; ++i)
             add->click();
+    } else if (scenario == QLatin1String("help")) {
+        acceptBoxes();
+        child<QPushButton>(forms.instance<frmIndex>(), "cmdHelp")->click();
+        auto& help = dynamic_cast<rt::QtHelp&>(services.help);
+        auto* outcome = new QTimer(qApp);
+        QObject::connect(outcome, &QTimer::timeout, [&forms, &help, outcome] {
+            if (help.pending() != 0)
+                return;
+            outcome->stop();
+            frmIndex* start = forms.instance<frmIndex>();
+            say(QStringLiteral("entries: ") + child<QLineEdit>(start, "txtMaxNumber")->text() +
+                QStringLiteral(" ") + child<QLineEdit>(start, "txtMaxAdd")->text());
+            lastStep([start] { start->close(); });
+        });
+        outcome->start(20);
     }
 }
 
@@ -128,6 +155,6 @@ int main(int argc, char* argv[]) {
     rt::QtServices qt;
     Forms forms(qt.services());
     const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    QTimer::singleShot(0, [&] { script(forms, scenario); });
+    QTimer::singleShot(0, [&] { script(forms, qt.services(), scenario); });
     return app.run(qt.services(), [&forms] { mdlMain::Main(forms); });
 }

@@ -28,7 +28,9 @@ private Q_SLOTS:
     void enterStarts();
     void lengthLimits();
     void tabOrder();
+    void helpRequests_data();
     void helpRequests();
+    void helpFailure_data();
     void helpFailure();
 
 private:
@@ -247,32 +249,95 @@ void tst_FrmIndex::tabOrder() {
     }
 }
 
+void tst_FrmIndex::helpRequests_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("url");
+
+    QTest::newRow("plain folder") << "/opt/quibbet"
+                                  << "file:///opt/quibbet/Index.htm";
+    QTest::newRow("spaces, Japanese, quotes, command, leading dash")
+        << "/home/u/a b 日本語 '$(touch pwned)' \"q\" -leading"
+        << "file:///home/u/a%20b%20%E6%97%A5%E6%9C%AC%E8%AA%9E%20'$(touch%20pwned)'%20%22q%22%20"
+           "-leading/Index.htm";
+    // A URL glued together from text would end its path at "#" or "?".
+    QTest::newRow("percent, hash, question mark") << "/srv/100% #1?"
+                                                  << "file:///srv/100%25%20%231%3F/Index.htm";
+}
+
 void tst_FrmIndex::helpRequests() {
+    QFETCH(QString, folder);
+    QFETCH(QString, url);
+    m_fakes->program.programFolder = folder;
+    box("txtMaxNumber")->setText(QStringLiteral("7"));
+    box("txtMaxAdd")->setText(QStringLiteral("x"));
+
     button("cmdHelp")->click();
     QCOMPARE(m_fakes->help.opened.size(), 1);
-    QCOMPARE(m_fakes->help.opened[0], QUrl(QStringLiteral("file:///opt/quibbet/Index.htm")));
+    const QUrl opened = m_fakes->help.opened[0];
+    QCOMPARE(opened.toString(QUrl::FullyEncoded), url);
+    QCOMPARE(opened.toLocalFile(), folder + QStringLiteral("/Index.htm"));
+
     button("cmdHelp")->click();
     QCOMPARE(m_fakes->help.opened.size(), 2);
+    QCOMPARE(m_fakes->help.opened[1], opened);
 
     QVERIFY(m_fakes->messageBox.shown.isEmpty());
+    QVERIFY(m_fakes->errors.kinds.isEmpty());
+    QVERIFY(!m_fakes->program.ended);
     QCOMPARE(m_forms->instance<frmIndex>(), m_form);
-    QCOMPARE(box("txtMaxNumber")->text(), QStringLiteral("21"));
+    QVERIFY(m_form->isVisible());
+    QVERIFY(!m_forms->instance<frmMain>());
+    QCOMPARE(box("txtMaxNumber")->text(), QStringLiteral("7"));
+    QCOMPARE(box("txtMaxAdd")->text(), QStringLiteral("x"));
     QCOMPARE(mdlPublic::MaxNumber, UntouchedNumber);
+    QCOMPARE(mdlPublic::MaxAdd, UntouchedAdd);
+}
+
+void tst_FrmIndex::helpFailure_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("start screen open") << "" << 1;
+    // The opener may report after the game has begun and the start screen is gone.
+    QTest::newRow("after the game started") << "start" << 1;
+    QTest::newRow("after the program ended") << "end" << 0;
 }
 
 void tst_FrmIndex::helpFailure() {
-    button("cmdHelp")->click();
-    QCOMPARE(m_fakes->help.failures.size(), size_t(1));
-    m_fakes->help.failures[0]();
+    QFETCH(QString, before);
+    QFETCH(int, boxes);
 
-    QCOMPARE(m_fakes->messageBox.shown.size(), 1);
-    QCOMPARE(
-        m_fakes->messageBox.shown[0].text,
-        QStringLiteral("Microsoft InternetExplorer（Ver 5.0以上推進）がありません。\r\n"
-                       "（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）"));
-    QCOMPARE(m_fakes->messageBox.shown[0].title, QStringLiteral("Quibbet 1.1"));
-    QCOMPARE(m_forms->instance<frmIndex>(), m_form);
-    QVERIFY(m_form->isVisible());
+    button("cmdHelp")->click();
+    button("cmdHelp")->click();
+    QCOMPARE(m_fakes->help.failures.size(), size_t(2));
+    if (before == QLatin1String("start"))
+        button("cmdStart")->click();
+    else if (before == QLatin1String("end"))
+        m_fakes->program.end(0);
+
+    m_fakes->help.failures[0]();
+    QCOMPARE(m_fakes->messageBox.shown.size(), boxes);
+    m_fakes->help.failures[1]();
+    QCOMPARE(m_fakes->messageBox.shown.size(), 2 * boxes);
+    for (const ShownMessage& shown : m_fakes->messageBox.shown) {
+        QCOMPARE(shown.text,
+                 QStringLiteral(
+                     "Microsoft InternetExplorer（Ver 5.0以上推進）がありません。\r\n"
+                     "（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）"));
+        QCOMPARE(shown.title, QStringLiteral("Quibbet 1.1"));
+    }
+    QVERIFY(m_fakes->errors.kinds.isEmpty());
+
+    if (before.isEmpty()) {
+        // Usable as before: the entries are as they were and the buttons still work.
+        QCOMPARE(m_forms->instance<frmIndex>(), m_form);
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(box("txtMaxNumber")->text(), QStringLiteral("21"));
+        button("cmdHelp")->click();
+        QCOMPARE(m_fakes->help.opened.size(), 3);
+        button("cmdStart")->click();
+        QVERIFY(m_forms->instance<frmMain>());
+        QCOMPARE(mdlPublic::MaxNumber, std::int16_t(21));
+    }
 }
 
 QTEST_MAIN(tst_FrmIndex)

@@ -1,0 +1,41 @@
+# The names and version strings the program shows to the outside world: the Windows version
+# block, the desktop entry, the AppStream metainfo and the Debian package all take them from
+# here. The version itself is the one given to project().
+
+set(QUIBBET_PRODUCT_NAME "Quibbet")
+set(QUIBBET_INTERNAL_NAME "Quibbet")
+set(QUIBBET_ORIGINAL_FILENAME "Quibbet.exe")
+set(QUIBBET_COMPANY "Ulmaro")
+set(QUIBBET_COMMENT
+    "爆弾ゲーム。決めた数字を言った人が負け。結構頭を使います。  楽しんで下さい。")
+
+# Reverse-DNS name of the desktop entry and the metainfo; the installed command and icon are
+# plainly "quibbet".
+set(QUIBBET_APP_ID "io.github.ulmaro.quibbet")
+set(QUIBBET_COMMAND "quibbet")
+
+# English summary for the menus and the package description.
+set(QUIBBET_SUMMARY "Pass-and-play counting game: whoever reaches the bomb number loses")
+set(QUIBBET_SUMMARY_JA "決めた数字を言った人が負けの爆弾ゲーム")
+
+# The version as users read it ("1.01"): the major number, then the minor in two digits.
+if(PROJECT_VERSION_MINOR LESS 10)
+    set(QUIBBET_DISPLAY_VERSION "${PROJECT_VERSION_MAJOR}.0${PROJECT_VERSION_MINOR}")
+else()
+    set(QUIBBET_DISPLAY_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+endif()
+# The four numbers of the binary version (1.1.0.0), comma-separated as resource scripts want.
+set(QUIBBET_FIXED_VERSION
+    "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+
+# Day of this release (seconds since 1970, UTC), shown in the metainfo and the package's
+# changelog in the forms each of them wants.
+set(QUIBBET_RELEASE_EPOCH 1797552000)
+set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${QUIBBET_RELEASE_EPOCH})
+string(TIMESTAMP QUIBBET_RELEASE_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP QUIBBET_RELEASE_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+
+set(QUIBBET_MAINTAINER "Ulmaro <ulmaro@users.noreply.github.com>" CACHE STRING
+    "Maintainer of the Debian package, as \"Name <address>\"")
