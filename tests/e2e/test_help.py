@@ -2,7 +2,6 @@
 
 import os
 import subprocess
-import unittest
 import urllib.parse
 
 import pyatspi
@@ -19,8 +18,6 @@ def children_of(pid):
 
 
 class Help(Case):
-    @unittest.skip("needs the help page: Index.htm beside the program (xdg-open refuses a "
-                   "file: URL whose file is missing)")
     def test_help_opens_the_page_in_the_browser(self):
         record = os.path.join(WORK, "opened-urls")
         browser = os.path.join(WORK, "browser")
