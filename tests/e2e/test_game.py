@@ -2,7 +2,8 @@
 
 import pyatspi
 
-from harness import Announcements, Case, find, find_all, has_state, key, press, text_of, wait_for, x_window_for
+from harness import (Announcements, Case, click, find, find_all, has_state, key, press, text_of,
+                     wait_for, x_window_for)
 
 
 class GameScreen(Case):
@@ -36,8 +37,8 @@ class GameScreen(Case):
         self.assertEqual(text_of(self.count(game)), "03")
         self.close_box(program, box)
 
-        # The next player again has three presses; the first one hands nothing over.
-        press(add)
+        # The next player again has three presses; the first, a real click, hands nothing over.
+        click(add)
         wait_for("the count 04", lambda: text_of(self.count(game)) == "04")
         self.assertEqual(program.dialogs(), [])
 
