@@ -3,13 +3,16 @@
 #include "app/conversion.h"
 #include "app/fonts.h"
 #include "app/forms.h"
+#include "app/image.h"
 #include "app/label.h"
 #include "app/line.h"
 #include "app/mdlpublic.h"
 #include "app/twips.h"
 #include "explosion/frmbomb.h"
 
+#include <QDir>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -21,12 +24,15 @@ constexpr qreal LabelPoints = 18;
 
 constexpr Rect lblTitleRect{420, 60, 1650, 420};
 const QColor lblTitleColour(255, 224, 192);
+constexpr Rect imgBombRect{372, 540, 1800, 1980};
+const QString BuiltInBomb = QStringLiteral(":/assets/bomb.jpg");
 constexpr Rect lblNumberRect{1032, 1548, 372, 360};
 constexpr rt::twips::Point Line1From{564, 1944};
 constexpr rt::twips::Point Line1To{1920, 1944};
 constexpr Rect lblMaxNumberRect{1020, 1992, 372, 360};
 constexpr Rect cmdAddRect{576, 2592, 1320, 372};
 constexpr Rect cmdNextRect{564, 3048, 1320, 372};
+constexpr int Timer1Interval = 500; // milliseconds
 
 rt::Label* makeLabel(QWidget* form, const char* name, const QString& caption, Rect rect,
                      rt::Label::Anchor anchor) {
@@ -63,6 +69,11 @@ frmMain::frmMain(Forms& forms, rt::Services& services)
     lblTitle->setBackground(lblTitleColour);
     lblTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
+    imgBomb = new rt::Image(this);
+    imgBomb->setObjectName(QStringLiteral("imgBomb"));
+    rt::twips::place(*imgBomb, imgBombRect);
+    imgBomb->setPicture(QImage(BuiltInBomb));
+
     lblNumber = makeLabel(this, "lblNumber", QStringLiteral("00"), lblNumberRect,
                           rt::Label::Anchor::Centre);
     lblNumber->setAlignment(Qt::AlignCenter);
@@ -82,6 +93,11 @@ frmMain::frmMain(Forms& forms, rt::Services& services)
 
     connectHandler(cmdAdd, &QPushButton::clicked, &frmMain::cmdAdd_Click);
     connectHandler(cmdNext, &QPushButton::clicked, &frmMain::cmdNext_Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(Timer1Interval);
+    connectHandler(Timer1, &QTimer::timeout, &frmMain::Timer1_Timer);
 }
 
 void frmMain::Screen_Fresh() {
@@ -113,4 +129,14 @@ void frmMain::cmdNext_Click() {
 void frmMain::Form_Load() {
     setWindowTitle(rt::ApplicationTitle);
     lblMaxNumber->setText(rt::toText(mdlPublic::MaxNumber));
+    Timer1->start();
+}
+
+void frmMain::Timer1_Timer() {
+    const QString path = services().program.folder() + QDir::separator() + m_fuse.nextFileName();
+    if (std::optional<QImage> picture = services().pictures.load(path, imgBomb->pixelSize())) {
+        picture->setDevicePixelRatio(imgBomb->devicePixelRatioF());
+        imgBomb->setPicture(*picture);
+    }
+    m_fuse.advance();
 }

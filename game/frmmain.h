@@ -1,15 +1,19 @@
 #pragma once
 
 #include "app/form.h"
+#include "game/fusesequence.h"
 #include "game/turnrules.h"
 
 class QPushButton;
+class QTimer;
 namespace rt {
+class Image;
 class Label;
 class Line;
 } // namespace rt
 
-// The game screen: the count, the per-turn limit and the hand-over.
+// The game screen: the count, the per-turn limit and the hand-over, over the bomb picture whose
+// fuse flickers with each tick of Timer1.
 class frmMain : public rt::Form {
     Q_OBJECT
 
@@ -17,9 +21,11 @@ public:
     frmMain(Forms& forms, rt::Services& services);
 
     const game::TurnRules& rules() const { return m_rules; }
+    const game::FuseSequence& fuse() const { return m_fuse; }
 
 protected:
-    // Sets the caption and writes the bomb number, from MaxNumber, into lblMaxNumber.
+    // Sets the caption and writes the bomb number, from MaxNumber, into lblMaxNumber; Timer1
+    // starts ticking from here on.
     void Form_Load() override;
 
 private Q_SLOTS:
@@ -28,17 +34,23 @@ private Q_SLOTS:
     void cmdAdd_Click();
     // The hand-over message, then a new turn. Accepted at any time.
     void cmdNext_Click();
+    // One fuse tick: shows the other fuse picture, read anew from the program folder. A picture
+    // that cannot be loaded leaves the one that shows; the sequence moves on all the same.
+    void Timer1_Timer();
 
 private:
     void Screen_Fresh();
     void Check();
 
     game::TurnRules m_rules;
+    game::FuseSequence m_fuse;
 
     rt::Label* lblTitle;
+    rt::Image* imgBomb;
     rt::Label* lblNumber;
     rt::Line* Line1;
     rt::Label* lblMaxNumber;
     QPushButton* cmdAdd;
     QPushButton* cmdNext;
+    QTimer* Timer1;
 };

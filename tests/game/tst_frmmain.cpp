@@ -183,6 +183,12 @@ void tst_FrmMain::enterAndTab() {
     QCOMPARE(QApplication::focusWidget(), button("cmdAdd"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(count(), QStringLiteral("02"));
+
+    // With the focus on no button at all, Enter still presses the default button.
+    m_form->setFocus();
+    QCOMPARE(QApplication::focusWidget(), m_form);
+    QTest::keyClick(m_form, Qt::Key_Return);
+    QCOMPARE(count(), QStringLiteral("03"));
 }
 
 QTEST_MAIN(tst_FrmMain)

@@ -1,0 +1,367 @@
+#include "app/forms.h"
+#include "app/image.h"
+#include "app/label.h"
+#include "app/line.h"
+#include "app/mdlpublic.h"
+#include "app/twips.h"
+#include "explosion/frmbomb.h"
+#include "game/frmmain.h"
+#include "support/fakeservices.h"
+
+#include <QFile>
+#include <QFontInfo>
+#include <QImageReader>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+// The game screen's look and its fuse animation, with pictures handed out by the fake service:
+// the layout, what lies in front of what, and which file each tick asks for.
+class tst_GameScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void window();
+    void frontToBack();
+    void digitsOverThePicture();
+    void threeDigitsWiden();
+    void fileSequenceFromLoad();
+    void timerTicksByItself();
+    void failedPictureKeepsTheShownOne();
+    void ticksGoOnBehindTheExplosion();
+    void pictureFillsItsRectangle_data();
+    void pictureFillsItsRectangle();
+    void icon_data();
+    void icon();
+
+private:
+    void start(int maxNumber = 21, int maxAdd = 3);
+    void tick();
+    template <typename W = QWidget> W* child(const char* name) const {
+        return m_form->findChild<W*>(QString::fromLatin1(name));
+    }
+    rt::Image* imgBomb() const { return child<rt::Image>("imgBomb"); }
+    QString fileOf(const QString& path) const { return path.section(QLatin1Char('/'), -1); }
+
+    std::unique_ptr<FakeServices> m_fakes;
+    std::unique_ptr<Forms> m_forms;
+    frmMain* m_form = nullptr;
+};
+
+namespace {
+
+const QColor Picture002(0, 0, 255);
+const QColor Picture001(255, 0, 255);
+const QColor FormGreen(192, 255, 192);
+
+QImage filled(QSize size, const QColor& colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A picture split into a red upper half and a blue lower half, to see where it is drawn.
+QImage halves(QSize size) {
+    QImage image = filled(size, Qt::blue);
+    for (int y = 0; y < size.height() / 2; ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, Qt::red);
+    return image;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 24) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+int countNear(const QImage& image, QRect area, const QColor& colour, int tolerance = 24) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += near(image.pixelColor(x, y), colour, tolerance);
+    return n;
+}
+
+} // namespace
+
+void tst_GameScreen::init() {
+    m_fakes = std::make_unique<FakeServices>();
+    m_fakes->pictures.answer = [this](const QString& path, QSize size) {
+        return filled(size, fileOf(path) == QLatin1String("bomb002.jpg") ? Picture002 : Picture001);
+    };
+    m_forms = std::make_unique<Forms>(m_fakes->services);
+}
+
+void tst_GameScreen::cleanup() {
+    m_forms.reset();
+    m_fakes.reset();
+    m_form = nullptr;
+}
+
+void tst_GameScreen::start(int maxNumber, int maxAdd) {
+    mdlPublic::MaxNumber = std::int16_t(maxNumber);
+    mdlPublic::MaxAdd = std::int16_t(maxAdd);
+    m_forms->show<frmMain>();
+    m_form = m_forms->instance<frmMain>();
+    QVERIFY(m_form);
+}
+
+// One tick of Timer1, through its signal, as the event loop would deliver it.
+void tst_GameScreen::tick() {
+    QTimer* timer = child<QTimer>("Timer1");
+    QVERIFY(timer);
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+}
+
+void tst_GameScreen::window() {
+    start();
+    QCOMPARE(m_form->size(), QSize(167, 232));
+    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+    QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(m_form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(m_form->palette().color(QPalette::Window), FormGreen);
+
+    QCOMPARE(imgBomb()->geometry(), rt::twips::toPixels(rt::twips::Rect{372, 540, 1800, 1980}));
+    QCOMPARE(child("cmdAdd")->geometry(),
+             rt::twips::toPixels(rt::twips::Rect{576, 2592, 1320, 372}));
+    QCOMPARE(child("cmdNext")->geometry(),
+             rt::twips::toPixels(rt::twips::Rect{564, 3048, 1320, 372}));
+    QCOMPARE(child("Line1")->geometry(), QRect(QPoint(38, 130), QPoint(128, 130)));
+    QCOMPARE(child<QPushButton>("cmdAdd")->text(), QStringLiteral("＋"));
+    QCOMPARE(child<QPushButton>("cmdNext")->text(), QStringLiteral("次の人へ"));
+    QCOMPARE(child<QLabel>("lblTitle")->text(), QStringLiteral("Quibbet"));
+
+    for (const char* name : {"lblTitle", "lblNumber", "lblMaxNumber"}) {
+        const QFont font = child<QLabel>(name)->font();
+        QCOMPARE(font.pointSizeF(), 18.0);
+        QCOMPARE(font.weight(), QFont::Normal);
+        QVERIFY2(QFontInfo(font).family().contains(QLatin1String("Gothic")) ||
+                     QFontInfo(font).family().contains(QLatin1String("CJK")),
+                 qPrintable(QFontInfo(font).family()));
+    }
+    // The three labels start where the design puts them, at the height of one 18-point line.
+    QCOMPARE(child("lblTitle")->pos(), QPoint(28, 4));
+    QCOMPARE(child("lblNumber")->y(), 103);
+    QCOMPARE(child("lblMaxNumber")->y(), 133);
+}
+
+void tst_GameScreen::frontToBack() {
+    start();
+    QStringList backToFront;
+    for (QObject* object : m_form->children())
+        if (object->isWidgetType())
+            backToFront.append(object->objectName());
+    QCOMPARE(backToFront, QStringList({"lblTitle", "imgBomb", "lblNumber", "Line1", "lblMaxNumber",
+                                       "cmdAdd", "cmdNext"}));
+    for (const char* name : {"lblTitle", "lblNumber", "lblMaxNumber"})
+        QCOMPARE(child(name)->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(imgBomb()->focusPolicy(), Qt::NoFocus);
+}
+
+// The labels and the line are drawn over the picture, which shows around the digits.
+void tst_GameScreen::digitsOverThePicture() {
+    start();
+    tick();
+    const QImage shot = m_form->grab().toImage();
+    const QRect picture = imgBomb()->geometry();
+    for (const char* name : {"lblNumber", "lblMaxNumber"}) {
+        const QRect box = child(name)->geometry();
+        QVERIFY(picture.contains(box));
+        const int area = box.width() * box.height();
+        const int around = countNear(shot, box, Picture002);
+        const int ink = countNear(shot, box, Qt::black, 80);
+        QVERIFY2(around > area / 2, name);
+        QVERIFY2(ink > area / 20, name);
+        QCOMPARE(countNear(shot, box, FormGreen, 8), 0);
+    }
+    const QRect line = child("Line1")->geometry();
+    QVERIFY(picture.contains(line));
+    QCOMPARE(countNear(shot, line, m_form->palette().color(QPalette::WindowText), 8), line.width());
+    // The title keeps its own ground; the buttons lie in front of everything.
+    const QRect title = child("lblTitle")->geometry().adjusted(2, 2, -2, -2);
+    QVERIFY(countNear(shot, title, QColor(255, 224, 192), 8) > title.width() * title.height() / 2);
+    QCOMPARE(countNear(shot, child("cmdAdd")->geometry(), Picture002, 8), 0);
+}
+
+void tst_GameScreen::threeDigitsWiden() {
+    start(0, 0);
+    auto* number = child<QLabel>("lblNumber");
+    const QRect two = number->geometry();
+    for (int i = 0; i < 100; ++i)
+        child<QPushButton>("cmdAdd")->click();
+    QCOMPARE(number->text(), QStringLiteral("100"));
+    QVERIFY(number->width() > two.width());
+    QVERIFY(number->width() >= number->fontMetrics().horizontalAdvance(number->text()));
+    QVERIFY(std::abs(number->geometry().center().x() - two.center().x()) <= 1);
+    QCOMPARE(number->y(), two.y());
+}
+
+// From the load the built-in picture shows; then every tick asks for the other file, the first
+// one being bomb002.jpg, at the control's pixel size, in the program folder asked anew.
+void tst_GameScreen::fileSequenceFromLoad() {
+    start();
+    auto* timer = child<QTimer>("Timer1");
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 500);
+    QVERIFY(!timer->isSingleShot());
+    QVERIFY(m_fakes->pictures.requested.isEmpty());
+    QCOMPARE(m_form->fuse().pictureState(), 0);
+    QCOMPARE(imgBomb()->picture(), QImage(QStringLiteral(":/assets/bomb.jpg")));
+
+    QSize asked;
+    m_fakes->pictures.answer = [&](const QString& path, QSize size) {
+        asked = size;
+        return filled(size, fileOf(path) == QLatin1String("bomb002.jpg") ? Picture002 : Picture001);
+    };
+    const QStringList files{"bomb002.jpg", "bomb001.jpg", "bomb002.jpg", "bomb001.jpg",
+                            "bomb002.jpg"};
+    for (int i = 0; i < files.size(); ++i) {
+        m_fakes->program.programFolder = QStringLiteral("/run/folder%1").arg(i);
+        tick();
+        QCOMPARE(m_fakes->pictures.requested.last(),
+                 QStringLiteral("/run/folder%1/").arg(i) + files[i]);
+        QCOMPARE(m_form->fuse().pictureState(), i % 2 == 0 ? 1 : 2);
+        QCOMPARE(asked, imgBomb()->pixelSize());
+        QCOMPARE(imgBomb()->picture().pixelColor(0, 0), i % 2 == 0 ? Picture002 : Picture001);
+    }
+    QCOMPARE(m_fakes->pictures.requested.size(), files.size());
+    QVERIFY(m_fakes->errors.kinds.isEmpty());
+}
+
+void tst_GameScreen::timerTicksByItself() {
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_fakes->pictures.requested.size() >= 2, 5000);
+    QCOMPARE(fileOf(m_fakes->pictures.requested[0]), QStringLiteral("bomb002.jpg"));
+    QCOMPARE(fileOf(m_fakes->pictures.requested[1]), QStringLiteral("bomb001.jpg"));
+}
+
+// A tick whose picture cannot be had keeps the one that shows and moves the sequence on.
+void tst_GameScreen::failedPictureKeepsTheShownOne() {
+    start();
+    m_fakes->pictures.answer = [&](const QString& path, QSize size) -> std::optional<QImage> {
+        if (fileOf(path) == QLatin1String("bomb002.jpg"))
+            return std::nullopt;
+        return filled(size, Picture001);
+    };
+    const QImage builtIn = imgBomb()->picture();
+    tick();
+    QCOMPARE(imgBomb()->picture(), builtIn);
+    QCOMPARE(m_form->fuse().pictureState(), 1);
+    tick();
+    QCOMPARE(imgBomb()->picture().pixelColor(0, 0), Picture001);
+    tick();
+    QCOMPARE(imgBomb()->picture().pixelColor(0, 0), Picture001);
+    QCOMPARE(m_form->fuse().pictureState(), 1);
+
+    QVERIFY(m_fakes->errors.kinds.isEmpty());
+    QVERIFY(!m_fakes->program.hasEnded());
+    child<QPushButton>("cmdAdd")->click();
+    QCOMPARE(child<QLabel>("lblNumber")->text(), QStringLiteral("01"));
+}
+
+void tst_GameScreen::ticksGoOnBehindTheExplosion() {
+    start(1, 3);
+    child<QPushButton>("cmdAdd")->click();
+    QVERIFY(m_forms->instance<frmBomb>());
+    QVERIFY(child<QTimer>("Timer1")->isActive());
+    tick();
+    QCOMPARE(imgBomb()->picture().pixelColor(0, 0), Picture002);
+    tick();
+    QCOMPARE(imgBomb()->picture().pixelColor(0, 0), Picture001);
+}
+
+void tst_GameScreen::pictureFillsItsRectangle_data() {
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::newRow("tall") << QSize(12, 900);
+    QTest::newRow("wide") << QSize(900, 12);
+    QTest::newRow("tiny") << QSize(2, 2);
+}
+
+// Whatever the picture's size, it covers exactly the control's rectangle, which stays put.
+void tst_GameScreen::pictureFillsItsRectangle() {
+    QFETCH(QSize, pictureSize);
+    start();
+    m_fakes->pictures.answer = [&](const QString&, QSize) {
+        return halves(pictureSize);
+    };
+    const QRect place = imgBomb()->geometry();
+    tick();
+    QCOMPARE(imgBomb()->geometry(), place);
+
+    const QImage shot = m_form->grab().toImage();
+    // Smooth stretching blends the two halves near the middle; the outer quarters are pure.
+    const int quarter = place.height() / 4;
+    const QRect upper(place.left(), place.top(), place.width(), quarter);
+    const QRect bottom(place.left(), place.bottom() - 2, place.width(), 3);
+    QCOMPARE(countNear(shot, upper, Qt::red), upper.width() * upper.height());
+    // The digits and the line lie over the lower half; keep to its bottom rows.
+    QCOMPARE(countNear(shot, bottom, Qt::blue), bottom.width() * bottom.height());
+    // Just outside the rectangle the form's ground shows, on every side.
+    const QRect outside = place.adjusted(-1, -1, 1, 1);
+    for (const QPoint p :
+         {QPoint(outside.left(), place.center().y()), QPoint(outside.right(), place.center().y()),
+          QPoint(place.center().x(), outside.top()), QPoint(place.center().x(), outside.bottom())})
+        QVERIFY2(near(shot.pixelColor(p), FormGreen, 4),
+                 qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+    for (const QPoint p : {place.topLeft(), place.topRight()})
+        QVERIFY(near(shot.pixelColor(p), Qt::red));
+    for (const QPoint p : {place.bottomLeft(), place.bottomRight()})
+        QVERIFY(near(shot.pixelColor(p), Qt::blue));
+}
+
+void tst_GameScreen::icon_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("window icon") << QStringLiteral(":/assets/quibbet.png") << QByteArray("png");
+    QTest::newRow("icon file") << QStringLiteral(QUIBBET_SOURCE_DIR "/assets/quibbet.ico")
+                               << QByteArray("ico");
+}
+
+// 32 x 32, at most 16 colours, no transparent pixel: a black bomb, a white highlight and a red
+// spark on a cyan ground.
+void tst_GameScreen::icon() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, format);
+    QImageReader reader(path, format);
+    const QImage icon = reader.read();
+    QVERIFY2(!icon.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(icon.size(), QSize(32, 32));
+
+    QSet<QRgb> colours;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb pixel = icon.pixel(x, y);
+            QCOMPARE(qAlpha(pixel), 255);
+            colours.insert(pixel);
+        }
+    QVERIFY(colours.size() <= 16);
+    QCOMPARE(QColor(icon.pixel(0, 0)), QColor(0, 255, 255));
+    for (const QRgb wanted : {qRgb(0, 0, 0), qRgb(255, 255, 255)})
+        QVERIFY(colours.contains(wanted));
+    QVERIFY(colours.contains(qRgb(255, 0, 0)));
+
+    if (format == "ico") {
+        // One entry, declared as 16 colours at 4 bits per pixel.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(22);
+        QCOMPARE(header.size(), 22);
+        QCOMPARE(quint8(header[4]), quint8(1));
+        QCOMPARE(quint8(header[6]), quint8(32));
+        QCOMPARE(quint8(header[7]), quint8(32));
+        QCOMPARE(quint8(header[8]), quint8(16));
+        QCOMPARE(quint8(header[12]) | quint8(header[13]) << 8, 4);
+        // The same pixels as the window icon.
+        QCOMPARE(
+            icon.convertToFormat(QImage::Format_RGB32),
+            QImage(QStringLiteral(":/assets/quibbet.png")).convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+QTEST_MAIN(tst_GameScreen)
+#include "tst_gamescreen.moc"
