@@ -399,7 +399,7 @@ class Case(unittest.TestCase):
     @staticmethod
     def labels(game):
         """The game screen's labels but its title, top to bottom: the count, the bomb number."""
-        found = [label for label in find_all(game, pyatspi.ROLE_LABEL) if label.name != "Quibbet"]
+        found = [label for label in find_all(game, pyatspi.ROLE_LABEL) if label.name not in ("", "Quibbet")]
         return sorted(found, key=lambda label: label.queryComponent().getExtents(
             pyatspi.DESKTOP_COORDS).y)
 

@@ -2,7 +2,6 @@
 game window still alive behind it, and "終了"."""
 
 import hashlib
-import unittest
 
 import pyatspi
 
@@ -40,8 +39,6 @@ class Explosion(Case):
         press(find(bomb, pyatspi.ROLE_PUSH_BUTTON, "終了"))
         self.assertEqual(program.wait_exit(), 0)
 
-    @unittest.skip("needs the game screen's fuse timer (game/frmmain: Timer1 swapping "
-                   "bomb002.jpg and bomb001.jpg in imgBomb every 500 ms)")
     def test_fuse_picture_keeps_changing_behind_the_explosion(self):
         keep_covered_windows_readable()
         program = self.start()
