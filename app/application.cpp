@@ -5,6 +5,7 @@
 #include "runtimeerror.h"
 #include "services.h"
 
+#include <QAccessibleWidget>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -21,12 +22,21 @@ QImage iconImage() {
     return reader.read();
 }
 
+// A form is a plain QWidget window, which Qt exposes as an anonymous client area; screen
+// readers announce a window by its frame role, so each form is exposed as a window.
+QAccessibleInterface* formAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("rt::Form") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {
     setFont(defaultFont());
     setWindowIcon(QIcon(QPixmap::fromImage(iconImage())));
+    QAccessible::installFactory(formAccessible);
 }
 
 int Application::run(Services& services, const std::function<void()>& startUp) {

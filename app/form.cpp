@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "label.h"
 #include "runtimeerror.h"
 
 #include <QKeyEvent>
@@ -43,6 +44,23 @@ void Form::setBackground(const QColor& colour) {
     p.setColor(QPalette::Window, colour);
     setPalette(p);
     setAutoFillBackground(true);
+}
+
+QPushButton* Form::addButton(const char* name, const QString& caption, twips::Rect rect) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QString::fromLatin1(name));
+    twips::place(*button, rect);
+    // Outside a dialog a focused button ignores Enter unless it is an auto-default button.
+    button->setAutoDefault(true);
+    return button;
+}
+
+Label* Form::addLabel(const char* name, const QString& caption, twips::Rect rect) {
+    auto* label = new Label(this);
+    label->setObjectName(QString::fromLatin1(name));
+    twips::place(*label, rect);
+    label->setText(caption);
+    return label;
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "services.h"
+#include "twips.h"
 
 #include <QWidget>
 #include <functional>
 
 class Forms;
 class QPushButton;
+
+namespace rt {
+class Label;
+}
 
 namespace rt {
 
@@ -43,6 +48,13 @@ protected:
     // maximise: a window the user cannot resize.
     void setFixedSingleBorder(QSize clientSize);
     void setBackground(const QColor& colour);
+
+    // A push button of this form at its designed place, named after its design name. Enter
+    // presses it while it has the focus.
+    QPushButton* addButton(const char* name, const QString& caption, twips::Rect rect);
+    // A label of this form at its designed place, named after its design name: transparent,
+    // without border and of fixed size until told otherwise.
+    Label* addLabel(const char* name, const QString& caption, twips::Rect rect);
 
     // Enter that no focused button takes presses this button.
     void setDefaultButton(QPushButton* button) { m_defaultButton = button; }

@@ -31,19 +31,13 @@ frmBomb::frmBomb(Forms& forms, rt::Services& services)
     resize(rt::twips::toPixels(ClientSize));
 
     // Created back to front: the button lies in front of the label.
-    Label1 = new rt::Label(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    rt::twips::place(*Label1, Label1Rect);
-    Label1->setFont(rt::designFont(Label1Points));
     // The separate voiced sound mark U+309B, not the combined letter.
-    Label1->setText(QStringLiteral("う\u309Bぉーーーん"));
+    Label1 = addLabel("Label1", QStringLiteral("う\u309Bぉーーーん"), Label1Rect);
+    Label1->setFont(rt::designFont(Label1Points));
     // One line as wide as the text, whatever the window's width: the window clips it.
     Label1->setAutoSize(rt::Label::Anchor::Left);
 
-    Command1 = new QPushButton(QStringLiteral("終了"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    rt::twips::place(*Command1, Command1Rect);
-    Command1->setAutoDefault(true);
+    Command1 = addButton("Command1", QStringLiteral("終了"), Command1Rect);
     Command1->setFocus();
 
     // A frameless full-screen window offers no close box: Esc is the keyboard's way out.

@@ -34,25 +34,6 @@ constexpr Rect cmdAddRect{576, 2592, 1320, 372};
 constexpr Rect cmdNextRect{564, 3048, 1320, 372};
 constexpr int Timer1Interval = 500; // milliseconds
 
-rt::Label* makeLabel(QWidget* form, const char* name, const QString& caption, Rect rect,
-                     rt::Label::Anchor anchor) {
-    auto* label = new rt::Label(form);
-    label->setObjectName(QString::fromLatin1(name));
-    rt::twips::place(*label, rect);
-    label->setFont(rt::designFont(LabelPoints));
-    label->setText(caption);
-    label->setAutoSize(anchor);
-    return label;
-}
-
-QPushButton* makeButton(QWidget* form, const char* name, const QString& caption, Rect rect) {
-    auto* button = new QPushButton(caption, form);
-    button->setObjectName(QString::fromLatin1(name));
-    rt::twips::place(*button, rect);
-    button->setAutoDefault(true);
-    return button;
-}
-
 } // namespace
 
 frmMain::frmMain(Forms& forms, rt::Services& services)
@@ -62,9 +43,17 @@ frmMain::frmMain(Forms& forms, rt::Services& services)
     setBackground(FormColour);
     setFixedSingleBorder(rt::twips::toPixels(ClientSize));
 
+    const auto makeLabel = [this](const char* name, const QString& caption, Rect rect,
+                                  rt::Label::Anchor anchor) {
+        rt::Label* label = addLabel(name, caption, rect);
+        label->setFont(rt::designFont(LabelPoints));
+        label->setAutoSize(anchor);
+        return label;
+    };
+
     // Created back to front: later siblings are drawn over earlier ones.
-    lblTitle = makeLabel(this, "lblTitle", QStringLiteral("Quibbet"), lblTitleRect,
-                         rt::Label::Anchor::Left);
+    lblTitle =
+        makeLabel("lblTitle", QStringLiteral("Quibbet"), lblTitleRect, rt::Label::Anchor::Left);
     lblTitle->setSunkenBorder();
     lblTitle->setBackground(lblTitleColour);
     lblTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -74,19 +63,19 @@ frmMain::frmMain(Forms& forms, rt::Services& services)
     rt::twips::place(*imgBomb, imgBombRect);
     imgBomb->setPicture(QImage(BuiltInBomb));
 
-    lblNumber = makeLabel(this, "lblNumber", QStringLiteral("00"), lblNumberRect,
-                          rt::Label::Anchor::Centre);
+    lblNumber =
+        makeLabel("lblNumber", QStringLiteral("00"), lblNumberRect, rt::Label::Anchor::Centre);
     lblNumber->setAlignment(Qt::AlignCenter);
 
     Line1 = new rt::Line(this, Line1From, Line1To);
     Line1->setObjectName(QStringLiteral("Line1"));
 
-    lblMaxNumber = makeLabel(this, "lblMaxNumber", QStringLiteral("21"), lblMaxNumberRect,
+    lblMaxNumber = makeLabel("lblMaxNumber", QStringLiteral("21"), lblMaxNumberRect,
                              rt::Label::Anchor::Centre);
     lblMaxNumber->setAlignment(Qt::AlignCenter);
 
-    cmdAdd = makeButton(this, "cmdAdd", QStringLiteral("＋"), cmdAddRect);
-    cmdNext = makeButton(this, "cmdNext", QStringLiteral("次の人へ"), cmdNextRect);
+    cmdAdd = addButton("cmdAdd", QStringLiteral("＋"), cmdAddRect);
+    cmdNext = addButton("cmdNext", QStringLiteral("次の人へ"), cmdNextRect);
     setDefaultButton(cmdAdd);
     setTabOrder(cmdAdd, cmdNext);
     cmdAdd->setFocus();

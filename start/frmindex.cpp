@@ -37,16 +37,6 @@ constexpr Rect Label2Rect{2895, 690, 600, 240};
 const QColor Label2Colour(255, 192, 255);
 constexpr Rect cmdHelpRect{1968, 2280, 1704, 264};
 
-rt::Label* makeLabel(QWidget* form, const char* name, const QString& caption, Rect rect) {
-    auto* label = new rt::Label(form);
-    label->setObjectName(QString::fromLatin1(name));
-    rt::twips::place(*label, rect);
-    label->setSunkenBorder();
-    label->setText(caption);
-    label->setAutoSize(rt::Label::Anchor::Left);
-    return label;
-}
-
 QLineEdit* makeTextBox(QWidget* form, const char* name, const QString& text, Rect rect,
                        int maxLength) {
     auto* box = new QLineEdit(form);
@@ -60,14 +50,6 @@ QLineEdit* makeTextBox(QWidget* form, const char* name, const QString& text, Rec
     return box;
 }
 
-QPushButton* makeButton(QWidget* form, const char* name, const QString& caption, Rect rect) {
-    auto* button = new QPushButton(caption, form);
-    button->setObjectName(QString::fromLatin1(name));
-    rt::twips::place(*button, rect);
-    button->setAutoDefault(true);
-    return button;
-}
-
 } // namespace
 
 frmIndex::frmIndex(Forms& forms, rt::Services& services)
@@ -78,31 +60,39 @@ frmIndex::frmIndex(Forms& forms, rt::Services& services)
     setFixedSingleBorder(rt::twips::toPixels(ClientSize));
     move(services.screens.screenGeometry(nullptr).topLeft());
 
-    lblTitle = makeLabel(this, "lblTitle", QStringLiteral("Quibbet"), lblTitleRect);
+    // Every label here has the sunken edge and fits its caption, keeping its left edge.
+    const auto makeLabel = [this](const char* name, const QString& caption, Rect rect) {
+        rt::Label* label = addLabel(name, caption, rect);
+        label->setSunkenBorder();
+        label->setAutoSize(rt::Label::Anchor::Left);
+        return label;
+    };
+
+    lblTitle = makeLabel("lblTitle", QStringLiteral("Quibbet"), lblTitleRect);
     lblTitle->setFont(rt::designFont(lblTitlePoints));
     lblTitle->setBackground(lblTitleColour);
 
     txtMaxNumber = makeTextBox(this, "txtMaxNumber", QStringLiteral("21"), txtMaxNumberRect,
                                txtMaxNumberLength);
 
-    lblETC[0] = makeLabel(this, "lblETC(0)", QStringLiteral("ボンバーナンバー"), lblETCRects[0]);
+    lblETC[0] = makeLabel("lblETC(0)", QStringLiteral("ボンバーナンバー"), lblETCRects[0]);
     lblETC[0]->setBackground(lblETCColour);
 
     txtMaxAdd = makeTextBox(this, "txtMaxAdd", QStringLiteral("3"), txtMaxAddRect, txtMaxAddLength);
 
-    lblETC[1] = makeLabel(this, "lblETC(1)", QStringLiteral("最大追加ナンバー"), lblETCRects[1]);
+    lblETC[1] = makeLabel("lblETC(1)", QStringLiteral("最大追加ナンバー"), lblETCRects[1]);
     lblETC[1]->setBackground(lblETCColour);
 
-    cmdStart = makeButton(this, "cmdStart", QStringLiteral("ゲーム開始"), cmdStartRect);
+    cmdStart = addButton("cmdStart", QStringLiteral("ゲーム開始"), cmdStartRect);
     setDefaultButton(cmdStart);
 
-    Label1 = makeLabel(this, "Label1", QStringLiteral("© Ulmaro　みんなで遊ぼう！"), Label1Rect);
+    Label1 = makeLabel("Label1", QStringLiteral("© Ulmaro　みんなで遊ぼう！"), Label1Rect);
     Label1->setBackground(palette().color(QPalette::Button));
 
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Ver 1.1"), Label2Rect);
+    Label2 = makeLabel("Label2", QStringLiteral("Ver 1.1"), Label2Rect);
     Label2->setBackground(Label2Colour);
 
-    cmdHelp = makeButton(this, "cmdHelp", QStringLiteral("ヘルプ"), cmdHelpRect);
+    cmdHelp = addButton("cmdHelp", QStringLiteral("ヘルプ"), cmdHelpRect);
 
     txtMaxNumber->setAccessibleName(lblETC[0]->text());
     txtMaxAdd->setAccessibleName(lblETC[1]->text());

@@ -89,7 +89,13 @@ void tst_Soak::twoHoursOfPlay() {
     if (filesAfter.size() != filesBefore.size())
         qInfo("open files before: %s\nafter: %s", qPrintable(filesBefore.join(u'\n')),
               qPrintable(filesAfter.join(u'\n')));
+#ifdef QUIBBET_SANITIZED
+    // AddressSanitizer holds freed blocks in quarantine (up to 256 MB), so resident memory says
+    // nothing there; LeakSanitizer checks at exit that nothing was lost instead.
+    qInfo("resident memory bound not checked in a sanitizer build");
+#else
     QVERIFY2(rssAfter - rssBefore < 2 * 1024 * 1024, "resident memory grew by 2 MB or more");
+#endif
     QCOMPARE(filesAfter.size(), filesBefore.size());
 }
 

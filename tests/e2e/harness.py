@@ -1,0 +1,418 @@
+"""What the real-window cases share: the program as a user starts it, its accessibility tree,
+the X server's view of its windows, and keyboard and pointer input through the X server.
+
+Every wait polls for a state until a deadline; nothing sleeps for a fixed time.
+"""
+
+import ctypes
+import ctypes.util
+import functools
+import os
+import re
+import subprocess
+import time
+import unittest
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+import pyatspi  # noqa: E402
+from gi.repository import GLib  # noqa: E402
+
+PROGRAM = os.environ["QUIBBET_PROGRAM"]
+ARTEFACTS = os.environ["QUIBBET_ARTEFACTS"]
+WORK = os.environ["QUIBBET_WORK"]
+DEADLINE = 20.0
+TWIPS_PER_PIXEL = 15
+
+WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_FILLER,
+                pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT}
+DIALOG_ROLES = {pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT}
+
+
+def pump():
+    """Lets libatspi take in the events and cache updates that arrived meanwhile."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def wait_for(what, probe, timeout=DEADLINE):
+    """Polls probe() until it gives a true value, which it returns; fails after timeout s.
+    A probe that raises (an accessible that has just gone, say) counts as not there yet."""
+    end = time.monotonic() + timeout
+    last = None
+    while True:
+        pump()
+        try:
+            value = probe()
+            if value:
+                return value
+            last = value
+        except (GLib.Error, RuntimeError, LookupError, subprocess.CalledProcessError) as error:
+            last = error
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what} "
+                                 f"(last seen: {last!r})")
+        time.sleep(0.05)
+
+
+# --- the accessibility tree -------------------------------------------------------------
+
+def children(accessible):
+    return [child for child in accessible if child is not None]
+
+
+def descendants(accessible):
+    found = []
+    for child in children(accessible):
+        found.append(child)
+        found.extend(descendants(child))
+    return found
+
+
+def find_all(accessible, role=None, name=None):
+    return [a for a in descendants(accessible)
+            if (role is None or a.getRole() == role) and (name is None or a.name == name)]
+
+
+def find(accessible, role, name=None):
+    matches = find_all(accessible, role, name)
+    if len(matches) != 1:
+        raise LookupError(f"{len(matches)} {pyatspi.Role(role)!s} named {name!r}")
+    return matches[0]
+
+
+def text_of(accessible):
+    """What a screen reader reads as the content: the text, or the name if there is none."""
+    try:
+        text = accessible.queryText()
+    except NotImplementedError:
+        return accessible.name
+    return text.getText(0, -1)
+
+
+def has_state(accessible, state):
+    return accessible.getState().contains(state)
+
+
+def extents(accessible):
+    box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (box.x, box.y, box.width, box.height)
+
+
+def press(button):
+    """The accessible "Press" action, as an automation tool or a screen reader uses it."""
+    action = button.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    action.doAction(names.index("Press") if "Press" in names else 0)
+
+
+def set_text(box, text):
+    box.queryEditableText().setTextContents(text)
+
+
+class Announcements:
+    """The windows that the program announces as activated ("window:activate"), as a screen
+    reader hears of them: (role, name) in order. Use as a context manager."""
+
+    def __init__(self):
+        self.heard = []
+
+    def _hear(self, event):
+        try:
+            self.heard.append((event.source.getRole(), event.source.name))
+        except GLib.Error:
+            self.heard.append((None, None))
+
+    def __enter__(self):
+        pyatspi.Registry.registerEventListener(self._hear, "window:activate")
+        return self
+
+    def __exit__(self, *exc):
+        pyatspi.Registry.deregisterEventListener(self._hear, "window:activate")
+
+    def wait(self, what, role_and_name):
+        return wait_for(what, lambda: role_and_name in self.heard)
+
+
+# --- the X server -------------------------------------------------------------------------
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def screen_size():
+    info = run("xwininfo", "-root")
+    return (int(re.search(r"Width: (\d+)", info).group(1)),
+            int(re.search(r"Height: (\d+)", info).group(1)))
+
+
+def x_geometry(window):
+    """The client area of an X window: left, top (on the screen), width, height."""
+    info = run("xwininfo", "-id", str(window))
+    field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))  # noqa: E731
+    return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+            field("Width"), field("Height"))
+
+
+def x_mapped(window):
+    return "IsViewable" in run("xwininfo", "-id", str(window))
+
+
+def frame_extents(window):
+    """Left, right, top and bottom of the frame the window manager drew, or None."""
+    found = re.search(r"= (\d+), (\d+), (\d+), (\d+)",
+                      run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS"))
+    return tuple(int(n) for n in found.groups()) if found else None
+
+
+def x_windows_of(pid):
+    found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                            "--name", ""],
+                           capture_output=True, text=True).stdout
+    return [int(w) for w in found.split()]
+
+
+def x_window_for(program, accessible):
+    """The program's mapped X window whose client area is where the accessible window is."""
+    place = extents(accessible)
+    for window in x_windows_of(program.process.pid):
+        if x_geometry(window) == place:
+            return window
+    raise LookupError(f"no X window at {place}")
+
+
+def focused_x_window():
+    return int(run("xdotool", "getwindowfocus").strip())
+
+
+def key(*keys):
+    """Keys pressed on the real keyboard (XTest), into whichever window has the focus."""
+    run("xdotool", "key", "--clearmodifiers", *keys)
+
+
+def type_text(text):
+    run("xdotool", "type", "--clearmodifiers", "--delay", "30", text)
+
+
+def click(accessible):
+    """A real left click in the middle of a control."""
+    x, y, w, h = extents(accessible)
+    run("xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1")
+
+
+def grab_pixels(window):
+    """The window's picture as raw RGB bytes, read from the X server."""
+    return subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"],
+                          check=True, capture_output=True).stdout
+
+
+class _Composite:
+    """Keeps every window's picture in an off-screen pixmap, so that a window covered by
+    another can still be read. The redirection lasts as long as this connection."""
+
+    def __init__(self):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        composite = ctypes.CDLL(ctypes.util.find_library("Xcomposite"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        composite.XCompositeRedirectSubwindows.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                           ctypes.c_int]
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+        automatic = 0
+        composite.XCompositeRedirectSubwindows(self.display, x11.XDefaultRootWindow(self.display),
+                                               automatic)
+        x11.XSync(self.display, 0)
+        self._x11 = x11
+
+
+_composite = None
+
+
+def keep_covered_windows_readable():
+    global _composite
+    if _composite is None:
+        _composite = _Composite()
+
+
+# --- the program --------------------------------------------------------------------------
+
+def _no_desktop():
+    """A desktop that xdg-open recognises as none, with no handler or browser of its own:
+    the help cases choose the browser through BROWSER."""
+    env = {}
+    for name in ("XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"):
+        env[name] = os.path.join(WORK, "desktop", name.lower())
+        os.makedirs(env[name], exist_ok=True)
+    env["MAILCAPS"] = os.path.join(WORK, "desktop", "mailcap")
+    open(env["MAILCAPS"], "a").close()
+    return env
+
+
+class Program:
+    """The built program, started as a user starts it, with its log in the artefacts."""
+
+    def __init__(self, name, extra_env=None):
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   QT_ACCESSIBILITY="1")
+        env.update(_no_desktop())
+        env.update(extra_env or {})
+        self.log_path = os.path.join(ARTEFACTS, name + ".log")
+        self._log = open(self.log_path, "w")
+        self.process = subprocess.Popen([PROGRAM], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self._log, stderr=subprocess.STDOUT,
+                                        cwd=WORK)
+        self.app = wait_for("the program in the accessibility tree", self._find_app)
+
+    def _find_app(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"the program ended early with status {self.process.returncode}")
+        for app in children(pyatspi.Registry.getDesktop(0)):
+            if app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def windows(self):
+        """The program's top-level windows that are on the screen."""
+        return [w for w in children(self.app)
+                if w.getRole() in WINDOW_ROLES and has_state(w, pyatspi.STATE_SHOWING)]
+
+    def window_holding(self, role, name):
+        """The one window on the screen with a control of that role and name."""
+        found = [w for w in self.windows() if find_all(w, role, name)]
+        return found[0] if len(found) == 1 else None
+
+    def dialogs(self):
+        return [w for w in self.windows() if w.getRole() in DIALOG_ROLES]
+
+    def wait_dialog(self, what):
+        return wait_for(what, lambda: self.dialogs()[0] if len(self.dialogs()) == 1 else None)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=DEADLINE):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end within {timeout:.0f} s") from None
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self._log.close()
+
+
+def _keeping_evidence(method, case_name):
+    @functools.wraps(method)
+    def wrapper(self, *args, **kwargs):
+        try:
+            return method(self, *args, **kwargs)
+        except unittest.SkipTest:
+            raise
+        except BaseException:
+            shot = os.path.join(ARTEFACTS, case_name + ".png")
+            subprocess.run(["import", "-window", "root", shot], capture_output=True)
+            print(f"\n  screenshot: {shot}", flush=True)
+            self.keep_log = True
+            raise
+    return wrapper
+
+
+class Case(unittest.TestCase):
+    """A real-window case: start() runs the program, which is ended after the case. On a
+    failure the screen is kept as a screenshot and the program's log is kept beside it."""
+
+    def __init_subclass__(cls, **kwargs):
+        super().__init_subclass__(**kwargs)
+        for name, value in list(vars(cls).items()):
+            if name.startswith("test") and callable(value):
+                setattr(cls, name, _keeping_evidence(value, f"{cls.__name__}.{name}"))
+
+    def setUp(self):
+        self.keep_log = False
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.end()
+            if not self.keep_log:
+                os.remove(program.log_path)
+        # The next case starts from a screen with none of this case's windows on it.
+        for program in self.programs:
+            wait_for("the program's windows to go", lambda: not x_windows_of(program.process.pid))
+
+    def start(self, extra_env=None):
+        program = Program(self.id().rsplit(".", 2)[-2] + "." + self._testMethodName, extra_env)
+        self.programs.append(program)
+        return program
+
+    # Screens, found by a control that only that screen has.
+    def start_screen(self, program):
+        return wait_for("the start screen",
+                        lambda: program.window_holding(pyatspi.ROLE_PUSH_BUTTON, "ゲーム開始"))
+
+    def game_screen(self, program):
+        return wait_for("the game screen",
+                        lambda: program.window_holding(pyatspi.ROLE_PUSH_BUTTON, "次の人へ"))
+
+    def explosion_screen(self, program):
+        return wait_for("the explosion screen",
+                        lambda: program.window_holding(pyatspi.ROLE_PUSH_BUTTON, "終了"))
+
+    def wait_label(self, window, text, what):
+        return wait_for(what, lambda: find(window, pyatspi.ROLE_LABEL, text))
+
+    def close_box(self, program, box):
+        press(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+        wait_for("the message box to close", lambda: not program.dialogs())
+
+    def wait_focus(self, window, what):
+        return wait_for(what, lambda: focused_x_window() == window)
+
+    # Steps of one game.
+
+    def begin_game(self, program, bomb_number, most_presses):
+        start = self.start_screen(program)
+        self.set_entries(start, bomb_number, most_presses)
+        press(find(start, pyatspi.ROLE_PUSH_BUTTON, "ゲーム開始"))
+        return self.game_screen(program)
+
+    @staticmethod
+    def set_entries(start, bomb_number, most_presses):
+        for name, entry in (("ボンバーナンバー", bomb_number), ("最大追加ナンバー", most_presses)):
+            box = find(start, pyatspi.ROLE_TEXT, name)
+            box.queryEditableText().setTextContents(entry)
+            wait_for(f"{entry!r} in {name}", lambda: text_of(box) == entry)
+
+    @staticmethod
+    def labels(game):
+        """The game screen's labels but its title, top to bottom: the count, the bomb number."""
+        found = [label for label in find_all(game, pyatspi.ROLE_LABEL) if label.name not in ("", "Quibbet")]
+        return sorted(found, key=lambda label: label.queryComponent().getExtents(
+            pyatspi.DESKTOP_COORDS).y)
+
+    def count(self, game):
+        return self.labels(game)[0]
+
+    def bomb_number(self, game):
+        return self.labels(game)[1]
+
+    def wait_hand_over(self, program):
+        box = program.wait_dialog("the hand-over box")
+        self.assertIn(box.getRole(), DIALOG_ROLES)
+        self.assertEqual(box.name, "Quibbet 1.1")
+        self.assertTrue(find_all(box, pyatspi.ROLE_LABEL, "次の人に交代して下さい。"))
+        self.assertEqual(len(program.dialogs()), 1)
+        return box

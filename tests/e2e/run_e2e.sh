@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Runs the real-window tests against a built program:
+#   run_e2e.sh PROGRAM ARTEFACT_DIR
+# Starts a private X server (Xvfb on a free display), openbox for frames and focus, and a
+# private D-Bus session with the accessibility bus, then the test driver under the system
+# Python (which has pyatspi). Screenshots and program logs of failed cases go to ARTEFACT_DIR.
+# Everything it starts runs in its own process group and is ended on the way out, pass or fail.
+set -euo pipefail
+
+if (($# != 2)); then
+    echo "usage: $0 PROGRAM ARTEFACT_DIR" >&2
+    exit 2
+fi
+
+# A process group of our own, so that whatever the servers spawn can be found and ended.
+if [[ $(ps -o pgid= -p $$ | tr -d ' ') != "$$" ]]; then
+    exec setsid --wait "$0" "$@"
+fi
+
+program=$(realpath "$1")
+artefacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+for tool in Xvfb xauth openbox dbus-run-session xdotool xwininfo xprop import; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "missing tool: $tool (scripts/deps.sh test installs it)" >&2
+        exit 1
+    fi
+done
+if [[ ! -x /usr/libexec/at-spi-bus-launcher ]] || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+    echo "missing at-spi2-core or python3-pyatspi (scripts/deps.sh test installs them)" >&2
+    exit 1
+fi
+
+rm -rf "$artefacts"
+mkdir -p "$artefacts"
+work=$(mktemp -d)
+
+# Sets "others" to the other members of our process group. pgrep leaves itself out, and runs
+# straight from this shell so that no subshell of ours is counted.
+find_others() {
+    local pid
+    others=()
+    pgrep -g $$ >"$work/group" || true
+    while read -r pid; do
+        [[ $pid == "$$" ]] || others+=("$pid")
+    done <"$work/group"
+}
+
+end_group() {
+    local status=$? signal
+    trap - EXIT INT TERM HUP
+    for signal in TERM KILL; do
+        find_others
+        ((${#others[@]})) || break
+        kill -"$signal" "${others[@]}" 2>/dev/null || true
+        for _ in $(seq 50); do
+            find_others
+            ((${#others[@]})) || break
+            sleep 0.1
+        done
+    done
+    rm -rf "$work"
+    exit "$status"
+}
+trap end_group EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+# The X server, with a cookie of its own; -displayfd picks a free display number, so parallel
+# runs never collide.
+export XAUTHORITY=$work/Xauthority
+: >"$XAUTHORITY"
+cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
+exec {displayfd}>"$work/display"
+Xvfb -displayfd "$displayfd" -auth "$XAUTHORITY" -screen 0 1152x864x24 -nolisten tcp \
+    >"$artefacts/xvfb.log" 2>&1 &
+exec {displayfd}>&-
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$artefacts/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
+
+openbox --sm-disable >"$artefacts/openbox.log" 2>&1 &
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
+
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID BROWSER \
+    WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS SESSION_MANAGER
+
+export QUIBBET_PROGRAM=$program QUIBBET_ARTEFACTS=$artefacts QUIBBET_WORK=$work
+dbus-run-session -- /usr/bin/python3 "$here/driver.py" 2> >(grep -v 'Failed to set fd limit' >&2)
