@@ -7,10 +7,20 @@
 
 #include <QAccessibleWidget>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace rt {
 
 namespace {
+
+// Read with Qt's own PNG reader and nothing else: left to find a reader itself, QImageReader
+// (and QIcon from a file name) loads every image plugin to ask it, before the first window.
+QImage iconImage() {
+    QImageReader reader(QStringLiteral(":/assets/quibbet.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 // A form is a plain QWidget window, which Qt exposes as an anonymous client area; screen
 // readers announce a window by its frame role, so each form is exposed as a window.
@@ -25,7 +35,7 @@ QAccessibleInterface* formAccessible(const QString& className, QObject* object) 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {
     setFont(defaultFont());
-    setWindowIcon(QIcon(QStringLiteral(":/assets/quibbet.png")));
+    setWindowIcon(QIcon(QPixmap::fromImage(iconImage())));
     QAccessible::installFactory(formAccessible);
 }
 

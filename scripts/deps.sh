@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building ("play"), packaging ("package") or testing ("test")
-# needs, only those that are missing. Safe to run again. Uses sudo when not run as root.
+# Installs the Debian packages that building ("play"), packaging ("package"), testing ("test")
+# or benchmarking ("bench") needs, only those that are missing. Safe to run again. Uses sudo when
+# not run as root.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic xdg-utils)
@@ -9,18 +10,22 @@ package_packages=("${build_packages[@]}" dpkg-dev file)
 # The tests also validate the menu entry and the metainfo, judge the package, compile the
 # Windows resources, and start the installed program under its own X server. The real-window
 # tests add a window manager, the accessibility bus and its Python bindings, keyboard input and
-# screenshots.
+# screenshots. The sanitizer build and the fuzzers need clang and libFuzzer; the whole-game
+# trace needs strace and the benchmark's X probe (xcb).
 test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian
     binutils-mingw-w64-x86-64 cpp qt6-qpa-plugins xvfb xdotool
     xauth openbox dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
-    x11-utils imagemagick libxcomposite1 procps)
+    x11-utils imagemagick libxcomposite1 procps
+    clang-14 libclang-rt-14-dev strace libxcb1-dev pkg-config)
+bench_packages=("${test_packages[@]}")
 
 case "${1:-play}" in
 play) wanted=("${build_packages[@]}") ;;
 package) wanted=("${package_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
+bench) wanted=("${bench_packages[@]}") ;;
 *)
-    echo "usage: $0 play|package|test" >&2
+    echo "usage: $0 play|package|test|bench" >&2
     exit 2
     ;;
 esac
