@@ -1,13 +1,33 @@
 #include "fonts.h"
 
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace rt {
 
+namespace {
+
+// The design's family first, then those that stand in for it on Linux. Only the first one
+// installed is asked for: a family that is missing from the list sends the font system on a
+// search through every installed font, once per font and size, before the first window shows.
+const QStringList& families() {
+    static const QStringList chosen = [] {
+        const QStringList wanted{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                                 QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+        for (const QString& family : wanted) {
+            if (QFontDatabase::hasFamily(family))
+                return QStringList{family};
+        }
+        return wanted;
+    }();
+    return chosen;
+}
+
+} // namespace
+
 QFont designFont(qreal pointSize) {
     QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                      QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies(families());
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
     font.setItalic(false);

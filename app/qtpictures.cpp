@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 
 namespace rt {
 
@@ -54,7 +55,10 @@ std::optional<QImage> QtPictures::load(const QString& path, QSize size) {
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     // Read one byte past the limit, so that a device without a size cannot make this endless.
-    QByteArray data = file.read(MaxFileBytes + 1);
+    // A file's own size bounds the read too: asked for more, Qt sets aside the whole amount.
+    const qint64 wanted = file.isSequential() ? MaxFileBytes + 1
+                                              : std::min<qint64>(file.size() + 1, MaxFileBytes + 1);
+    QByteArray data = file.read(wanted);
     if (data.size() > MaxFileBytes || !hasEndOfImage(data))
         return std::nullopt;
 
