@@ -14,8 +14,9 @@ const QStringList& families() {
     static const QStringList chosen = [] {
         const QStringList wanted{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
                                  QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+        const QStringList installed = QFontDatabase::families();
         for (const QString& family : wanted) {
-            if (QFontDatabase::hasFamily(family))
+            if (installed.contains(family, Qt::CaseInsensitive))
                 return QStringList{family};
         }
         return wanted;
