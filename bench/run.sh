@@ -41,10 +41,12 @@ field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 # Start-up: the start screen (250 × 198) mapped, alternating with the floor; one warm-up each.
 probe startup 250 198 -- "$quibbet" >/dev/null
 probe startup 250 198 -- "$floor" >/dev/null
-q_start=() f_start=()
+# A second floor fits its label to its caption before it shows, as the start screen's labels do.
+q_start=() f_start=() m_start=()
 for _ in $(seq "$runs"); do
     q_start+=("$(probe startup 250 198 -- "$quibbet")")
     f_start+=("$(probe startup 250 198 -- "$floor")")
+    m_start+=("$(probe startup 250 198 -- "$floor" --measure)")
 done
 
 # A whole game to the explosion, the idle fuse animation measured on its game screen in the
@@ -62,15 +64,18 @@ done
 
 qs=$(printf '%s\n' "${q_start[@]}" | median)
 fs=$(printf '%s\n' "${f_start[@]}" | median)
+ms=$(printf '%s\n' "${m_start[@]}" | median)
 qm=$(printf '%s\n' "${q_rss[@]}" | median)
 fm=$(printf '%s\n' "${f_rss[@]}" | median)
-awk -v qs="$qs" -v fs="$fs" -v qm="$qm" -v fm="$fm" -v qi="$q_idle" -v fi="$f_idle" \
+awk -v qs="$qs" -v fs="$fs" -v ms="$ms" -v qm="$qm" -v fm="$fm" -v qi="$q_idle" -v fi="$f_idle" \
     -v idle="$idle" -v runs="$runs" -v games="$games" 'BEGIN {
     printf "| Figure | Quibbet | Floor | Ratio | Target | Met |\n"
     printf "|---|---|---|---|---|---|\n"
     r = qs / fs
     printf "| Start-up to window mapped (median of %d) | %.1f ms | %.1f ms | %.2f | <= 1.10 | %s |\n", \
         runs, qs / 1000, fs / 1000, r, r <= 1.10 ? "yes" : "no"
+    printf "| Start-up, against a floor that fits its label first (median of %d) | %.1f ms | %.1f ms | %.2f | - | - |\n", \
+        runs, qs / 1000, ms / 1000, qs / ms
     r = qm / fm
     printf "| Peak resident memory, start to explosion (median of %d) | %.1f MB | %.1f MB | %.2f | <= 1.15 | %s |\n", \
         games, qm / 1024, fm / 1024, r, r <= 1.15 ? "yes" : "no"
