@@ -19,7 +19,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OF
 cmake --build build/bench >/dev/null
 quibbet=build/bench/program/quibbet
 floor=build/bench/bench/bench_floor
-probe=build/bench/bench/quibbet-bench
+probe=build/bench/tests/xprobe/quibbet-xprobe
 
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &

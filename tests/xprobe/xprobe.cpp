@@ -1,13 +1,13 @@
-// The benchmark's probe: starts a program on the X display in $DISPLAY and watches the root
+// The X probe: starts a program on the X display in $DISPLAY and watches the root
 // window for the top-level windows it maps, so that the time to the first window is measured
 // from the X server's own notification rather than by polling. Keys are typed with xdotool.
 //
-//   quibbet-bench startup W H -- PROGRAM [ARGS]
+//   quibbet-xprobe startup W H -- PROGRAM [ARGS]
 //       microseconds from spawning PROGRAM to the map of its W × H top-level window
-//   quibbet-bench hold W H SECONDS IDLE -- PROGRAM [ARGS]
+//   quibbet-xprobe hold W H SECONDS IDLE -- PROGRAM [ARGS]
 //       waits for the W × H window, stays IDLE seconds measuring CPU, then the rest of SECONDS,
 //       ends PROGRAM; prints "cpu_ms=… maxrss_kb=…"
-//   quibbet-bench game W H IDLE -- PROGRAM [ARGS]
+//   quibbet-xprobe game W H IDLE -- PROGRAM [ARGS]
 //       the same start, then Enter on the start window, IDLE seconds of CPU measured on the
 //       game screen, then Enter on whatever window is newest until a window covering the
 //       screen maps (the explosion), and Enter there ("終了"); prints
@@ -42,7 +42,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void die(const std::string& why) {
-    std::fprintf(stderr, "quibbet-bench: %s\n", why.c_str());
+    std::fprintf(stderr, "quibbet-xprobe: %s\n", why.c_str());
     std::exit(2);
 }
 
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     while (dashes < a.size() && a[dashes] != "--")
         ++dashes;
     if (a.empty() || dashes + 1 >= a.size())
-        die("usage: see the head of quibbet-bench.cpp");
+        die("usage: see the head of quibbet-xprobe.cpp");
     char** program = argv + 1 + dashes + 1;
     const std::string mode = a[0];
     const int w = std::atoi(a.at(1).c_str());
