@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
-# Builds Quibbet and the benchmark's tools (Release) and prints one table of figures, each
-# against a floor measured in the same run: a minimal Qt 6 Widgets program that maps a window
-# of the start screen's size with one label and two buttons (bench/floor.cpp).
+# Builds Quibbet and the benchmark's tools (Release), starts its own Xvfb and prints one table of
+# three figures, each against a floor (bench/floor.cpp) measured in the same run, Quibbet and
+# floor alternating run by run, medians:
 #
-#   bench/run.sh            RUNS alternating start-ups (default 11), 3 games, 20 s idle
-#   RUNS=21 bench/run.sh    more start-ups
+#   first paint    from spawning the program to the first frame whose pixels show the start
+#                  screen's title on its colour, read back after a Damage event; floor: the start
+#                  screen's texts in the same font
+#   animation      CPU time of the program's threads and of the X server over ANIM_SECONDS of
+#                  the game screen with the fuse ticking, at 1× and at 2× (QT_SCALE_FACTOR=2);
+#                  floor: the game screen's layout swapping two pictures decoded once
+#   peak memory    the peak resident set (VmHWM) at the explosion, after a whole game; floor: a
+#                  full-screen red window with the sound word and one button
 #
-# Needs Xvfb and xdotool (./scripts/deps.sh bench installs them). Starts its own Xvfb.
+#   bench/run.sh                       21 first paints, 5 animations at each scale, 5 games
+#   RUNS=41 ANIMATIONS=9 GAMES=9 ANIM_SECONDS=20 bench/run.sh
+#
+# Needs Xvfb, xdotool and the Damage extension's headers (./scripts/deps.sh bench installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh bench >/dev/null
-runs=${RUNS:-11}
-games=${GAMES:-3}
-idle=${IDLE:-20}
+runs=${RUNS:-21}
+animations=${ANIMATIONS:-5}
+games=${GAMES:-5}
+seconds=${ANIM_SECONDS:-20}
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DQUIBBET_BENCH=ON >/dev/null
 cmake --build build/bench >/dev/null
-quibbet=build/bench/program/quibbet
+folder=build/bench/program
+quibbet=$folder/quibbet
 floor=build/bench/bench/bench_floor
 probe=build/bench/tests/xprobe/quibbet-xprobe
 
@@ -29,7 +40,7 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 # No session bus: both programs would otherwise start one on their first run.
 export DBUS_SESSION_BUS_ADDRESS=disabled:
-unset QT_QPA_FONTDIR
+unset QT_QPA_FONTDIR QT_SCALE_FACTOR
 
 # One measurement; a probe that fails stops the run with what it said.
 probe() {
@@ -37,49 +48,61 @@ probe() {
 }
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+# Appends one figure to the file named after the series.
+keep() { echo "$2" >>"$work/$1"; }
+of() { median <"$work/$1"; }
 
-# Start-up: the start screen (250 × 198) mapped, alternating with the floor; one warm-up each.
-probe startup 250 198 -- "$quibbet" >/dev/null
-probe startup 250 198 -- "$floor" >/dev/null
-# A second floor fits its label to its caption before it shows, as the start screen's labels do.
-q_start=() f_start=() m_start=()
+# First paint: the start screen is 250 × 198 pixels and its title's box RGB (255, 224, 192).
+paint() { probe paint 250 198 ffe0c0 -- "$@"; }
+paint "$quibbet" >/dev/null # warm-up: the font files and libraries in the page cache
+paint "$floor" start >/dev/null
 for _ in $(seq "$runs"); do
-    q_start+=("$(probe startup 250 198 -- "$quibbet")")
-    f_start+=("$(probe startup 250 198 -- "$floor")")
-    m_start+=("$(probe startup 250 198 -- "$floor" --measure)")
+    keep paint.q "$(paint "$quibbet")"
+    keep paint.f "$(paint "$floor" start)"
 done
 
-# A whole game to the explosion, the idle fuse animation measured on its game screen in the
-# first one; the floor is held open as long and measured the same way.
-q_rss=() f_rss=() q_idle="" f_idle=""
-for g in $(seq "$games"); do
-    secs=$([[ $g == 1 ]] && echo "$idle" || echo 0)
-    out=$(probe game 250 198 "$secs" -- "$quibbet")
-    q_rss+=("$(field maxrss_kb <<<"$out")")
-    [[ $g == 1 ]] && q_idle=$(field cpu_ms <<<"$out")
-    out=$(probe hold 250 198 "$((secs + 8))" "$secs" -- "$floor")
-    f_rss+=("$(field maxrss_kb <<<"$out")")
-    [[ $g == 1 ]] && f_idle=$(field cpu_ms <<<"$out")
+# Animation: the game screen is 167 × 232 pixels at 1×; CPU of both the program and Xvfb.
+animate() {
+    local scale=$1
+    shift
+    local out
+    out=$(QT_SCALE_FACTOR=$scale probe animate $((167 * scale)) $((232 * scale)) "$seconds" \
+        "$xvfb" -- "$@")
+    awk -v a="$(field cpu_ms <<<"$out")" -v b="$(field server_ms <<<"$out")" \
+        'BEGIN {print a + b}'
+}
+for _ in $(seq "$animations"); do
+    for scale in 1 2; do
+        keep "anim$scale.q" "$(animate "$scale" "$quibbet")"
+        keep "anim$scale.f" "$(animate "$scale" "$floor" game "$folder")"
+    done
 done
 
-qs=$(printf '%s\n' "${q_start[@]}" | median)
-fs=$(printf '%s\n' "${f_start[@]}" | median)
-ms=$(printf '%s\n' "${m_start[@]}" | median)
-qm=$(printf '%s\n' "${q_rss[@]}" | median)
-fm=$(printf '%s\n' "${f_rss[@]}" | median)
-awk -v qs="$qs" -v fs="$fs" -v ms="$ms" -v qm="$qm" -v fm="$fm" -v qi="$q_idle" -v fi="$f_idle" \
-    -v idle="$idle" -v runs="$runs" -v games="$games" 'BEGIN {
-    printf "| Figure | Quibbet | Floor | Ratio | Target | Met |\n"
-    printf "|---|---|---|---|---|---|\n"
-    r = qs / fs
-    printf "| Start-up to window mapped (median of %d) | %.1f ms | %.1f ms | %.2f | <= 1.10 | %s |\n", \
-        runs, qs / 1000, fs / 1000, r, r <= 1.10 ? "yes" : "no"
-    printf "| Start-up, against a floor that fits its label first (median of %d) | %.1f ms | %.1f ms | %.2f | - | - |\n", \
-        runs, qs / 1000, ms / 1000, qs / ms
-    r = qm / fm
-    printf "| Peak resident memory, start to explosion (median of %d) | %.1f MB | %.1f MB | %.2f | <= 1.15 | %s |\n", \
-        games, qm / 1024, fm / 1024, r, r <= 1.15 ? "yes" : "no"
-    p = qi / (idle * 10)
-    printf "| Idle CPU, %d s of fuse animation | %.2f %% (%.1f ms) | %.2f %% (%.1f ms) | - | <= 0.3 %% of a core | %s |\n", \
-        idle, p, qi, fi / (idle * 10), fi, p <= 0.3 ? "yes" : "no"
+# Peak memory at the explosion: a whole game driven with Enter, against the floor's screen.
+for _ in $(seq "$games"); do
+    keep peak.q "$(probe peak -- "$quibbet" | field hwm_kb)"
+    keep peak.f "$(probe peak -- "$floor" explosion | field hwm_kb)"
+done
+
+awk -v pq="$(of paint.q)" -v pf="$(of paint.f)" \
+    -v a1q="$(of anim1.q)" -v a1f="$(of anim1.f)" -v a2q="$(of anim2.q)" -v a2f="$(of anim2.f)" \
+    -v mq="$(of peak.q)" -v mf="$(of peak.f)" \
+    -v runs="$runs" -v animations="$animations" -v games="$games" -v seconds="$seconds" 'BEGIN {
+    printf "| Figure | Runs each | Quibbet | Floor | Ratio | Target | Met |\n"
+    printf "|---|---|---|---|---|---|---|\n"
+    r = pq / pf
+    printf "| First paint of the start screen | %d | %.1f ms | %.1f ms | %.3f | <= 1.05 | %s |\n", \
+        runs, pq / 1000, pf / 1000, r, r <= 1.05 ? "yes" : "no"
+    r = a1q / a1f
+    printf "| Animation at 1x, CPU of program and X server over %d s | %d | %.1f ms | %.1f ms | %.2f | <= 1.5 | %s |\n", \
+        seconds, animations, a1q, a1f, r, r <= 1.5 ? "yes" : "no"
+    sq = a1q / (seconds * 10); sf = a1f / (seconds * 10)
+    printf "| Animation at 1x, share of a core | %d | %.3f %% | %.3f %% | - | <= 0.2 %% | %s |\n", \
+        animations, sq, sf, sq <= 0.2 ? "yes" : "no"
+    r = a2q / a2f
+    printf "| Animation at 2x, CPU of program and X server over %d s | %d | %.1f ms | %.1f ms | %.2f | <= 1.6 | %s |\n", \
+        seconds, animations, a2q, a2f, r, r <= 1.6 ? "yes" : "no"
+    r = mq / mf
+    printf "| Peak memory at the explosion (VmHWM) | %d | %.1f MB | %.1f MB | %.3f | <= 1.08 | %s |\n", \
+        games, mq / 1024, mf / 1024, r, r <= 1.08 ? "yes" : "no"
 }'

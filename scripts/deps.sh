@@ -17,7 +17,8 @@ test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian
     xauth openbox dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
     x11-utils imagemagick libxcomposite1 procps
     clang-14 libclang-rt-14-dev strace libxcb1-dev pkg-config)
-bench_packages=("${test_packages[@]}")
+# The benchmark reads the first frames back from the X server after its Damage reports.
+bench_packages=("${test_packages[@]}" libxcb-damage0-dev)
 
 case "${1:-play}" in
 play) wanted=("${build_packages[@]}") ;;
