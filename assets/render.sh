@@ -3,7 +3,6 @@
 #   bomb.svg          -> bomb.jpg (built-in picture), bomb001.jpg, bomb002.jpg (fuse frames)
 #   frame2.css        -> swaps the spark for the second frame
 #   quibbet_icon.py   -> quibbet.png, quibbet.ico (window icon), quibbet-64.png, quibbet-128.png
-#   fuse-qtables.txt  -> the fuse frames' quantisation tables
 # Needs the Debian packages librsvg2-bin, imagemagick, libjpeg-turbo-progs and python3.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -23,17 +22,16 @@ to_jpeg() {
 rsvg-convert --width 615 --height 811 bomb.svg -o "$tmp/builtin.png"
 to_jpeg "$tmp/builtin.png" bomb.jpg
 
-# The fuse frames at eight times the picture's 120 x 132 pixels, already stretched to its
-# proportions: the decoder's 1/8 DCT scaling then yields the shown size exactly (1/4 on a
-# twice as dense screen). Shown that small, a block contributes only its lowest frequencies,
-# so the tables keep the 3 x 3 lowest coefficients and drop the rest, which every tick would
-# otherwise have to decode for nothing.
+# The fuse frames at twice the picture's 120 x 132 pixels, already stretched to its proportions:
+# the decoder's 1/2 DCT scaling then yields the shown size exactly, and a twice as dense screen
+# shows them as they are. Small files keep the tick, which reads and decodes one anew every half
+# second, cheap: libjpeg's default quality, optimised Huffman tables.
 fuse_jpeg() {
     convert "$1" -background white -alpha remove -alpha off -colorspace sRGB PPM:- |
-        cjpeg -qtables fuse-qtables.txt -sample 2x2,1x1,1x1 -optimize -outfile "$2"
+        cjpeg -sample 2x2,1x1,1x1 -optimize -outfile "$2"
 }
-rsvg-convert --width 960 --height 1056 bomb.svg -o "$tmp/frame1.png"
-rsvg-convert --width 960 --height 1056 --stylesheet frame2.css bomb.svg -o "$tmp/frame2.png"
+rsvg-convert --width 240 --height 264 bomb.svg -o "$tmp/frame1.png"
+rsvg-convert --width 240 --height 264 --stylesheet frame2.css bomb.svg -o "$tmp/frame2.png"
 fuse_jpeg "$tmp/frame1.png" bomb001.jpg
 fuse_jpeg "$tmp/frame2.png" bomb002.jpg
 

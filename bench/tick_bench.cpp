@@ -1,8 +1,7 @@
-// Times one fuse tick of the game screen (read the file, decode it, show it) against a plain
-// full-size load of the same file followed by a smooth scale to the picture's size, in the same
-// process, and prints the medians and their ratio. For reference it also times the picture
-// service's decode alone, and the smallest decode libjpeg offers (1/8 scale), which still has to
-// entropy-decode the whole file and so bounds what any tick can save.
+// A profiling tool for the fuse tick: shows the game screen and times, run by run, one tick of
+// the fuse timer as the game runs it (ask the program folder, read the file, decode it to the
+// picture's size, show it and repaint) and the picture service's read and decode alone, and
+// prints their medians. Run it under perf or callgrind to see where a tick goes.
 //
 //   tick_bench [runs] [folder]    runs defaults to 301; folder to the build's program folder
 //
@@ -18,7 +17,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImageReader>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
@@ -75,9 +73,7 @@ int main(int argc, char* argv[]) {
                              folder + QStringLiteral("/bomb001.jpg")};
 
     std::vector<qint64> ticks;
-    std::vector<qint64> plain;
     std::vector<qint64> decodes;
-    std::vector<qint64> floors;
     QElapsedTimer clock;
     const int warmUp = 10;
     for (int i = 0; i < warmUp + runs; ++i) {
@@ -93,44 +89,23 @@ int main(int argc, char* argv[]) {
             return 1;
         }
 
-        // The same file the tick just read, loaded whole and scaled as a plain program would.
-        const QString& file = files[i % 2];
         clock.start();
-        const QImage full(file);
-        const QImage scaled = full.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const qint64 load = clock.nsecsElapsed();
-        if (scaled.isNull())
-            return 1;
-
-        clock.start();
-        const std::optional<QImage> decoded = pictures.load(file, shown);
+        const std::optional<QImage> decoded = pictures.load(files[i % 2], shown);
         const qint64 decode = clock.nsecsElapsed();
-
-        clock.start();
-        QImageReader eighth(file, "jpeg");
-        eighth.setScaledSize(eighth.size() / 8);
-        const QImage smallest = eighth.read();
-        const qint64 floor = clock.nsecsElapsed();
-        if (!decoded || smallest.isNull())
+        if (!decoded)
             return 1;
 
         if (i >= warmUp) {
             ticks.push_back(tick);
-            plain.push_back(load);
             decodes.push_back(decode);
-            floors.push_back(floor);
         }
     }
 
-    const double tickUs = medianMicroseconds(ticks);
-    const double plainUs = medianMicroseconds(plain);
     QTextStream(stdout) << "runs: " << runs << ", picture " << shown.width() << " x "
                         << shown.height() << " device pixels\n"
-                        << "tick (read, decode, show), median: " << tickUs << " us\n"
-                        << "plain full-size load + smooth scale, median: " << plainUs << " us\n"
-                        << "ratio: " << QString::number(tickUs / plainUs, 'f', 3) << "\n"
-                        << "for reference, medians: picture service decode "
-                        << medianMicroseconds(decodes) << " us, 1/8-scale decode "
-                        << medianMicroseconds(floors) << " us\n";
+                        << "tick (folder, read, decode, show, repaint), median: "
+                        << medianMicroseconds(ticks) << " us\n"
+                        << "picture service (read, decode), median: " << medianMicroseconds(decodes)
+                        << " us\n";
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/rt/image.h"
 #include "app/rt/label.h"
 #include "app/rt/line.h"
+#include "app/rt/qtpictures.h"
 #include "app/rt/twips.h"
 #include "explosion/frmbomb.h"
 
@@ -62,7 +63,8 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     imgBomb = new rt::Image(this);
     imgBomb->setObjectName(QStringLiteral("imgBomb"));
     rt::twips::place(*imgBomb, imgBombRect);
-    imgBomb->setPicture(QImage(BuiltInBomb));
+    // Decoded at the size it shows at, as the fuse's pictures are.
+    imgBomb->setPicture(rt::readJpeg(BuiltInBomb, imgBomb->pixelSize()).value_or(QImage()));
 
     lblNumber =
         makeLabel("lblNumber", QStringLiteral("00"), lblNumberRect, rt::Label::Anchor::Centre);

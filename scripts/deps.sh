@@ -4,7 +4,8 @@
 # not run as root.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-ipafont-gothic xdg-utils)
+build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libjpeg62-turbo-dev
+    fonts-ipafont-gothic xdg-utils)
 # Building the Debian package: dpkg-shlibdeps, and file for finding the binaries to scan.
 package_packages=("${build_packages[@]}" dpkg-dev file)
 # The tests also validate the menu entry and the metainfo, judge the package, compile the

@@ -2,7 +2,24 @@
 
 #include "form.h"
 
+#include <QTimer>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace rt {
+
+namespace {
+
+// glibc keeps the heap that a closed window freed (its widgets, its back buffer) mapped for
+// reuse; given back, the next screens start from a lower peak.
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 Forms::Forms(Services& services)
     : m_services(services) {}
@@ -43,6 +60,9 @@ void Forms::unload(const QMetaObject& type) {
         return;
     m_loaded.removeIf([closing](const Loaded& loaded) { return loaded.form == closing; });
     m_unloaded.append(closing);
+    // The form is deleted later, on the event loop; its memory is free only after that.
+    QObject::connect(closing, &QObject::destroyed,
+                     [] { QTimer::singleShot(0, &releaseFreedMemory); });
     closing->close();
 }
 

@@ -31,7 +31,8 @@ public:
         showLoaded(*form);
     }
 
-    // Closes the window; the instance goes away. Does nothing for a form that is not loaded.
+    // Closes the window; the instance goes away, and once it has, the memory it freed is given
+    // back to the system where the C library allows. Does nothing for a form that is not loaded.
     template <typename F> void unload() { unload(F::staticMetaObject); }
 
     // The loaded instance, or null.

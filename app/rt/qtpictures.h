@@ -2,23 +2,30 @@
 
 #include "services.h"
 
+class QIODevice;
+
 namespace rt {
 
-// Fuse pictures read with Qt's JPEG decoder only, never by guessing the format from the
-// content. A file is refused before any decoding when it is larger than MaxFileBytes, does not
-// end with the JPEG end-of-image marker, or declares more than MaxSide pixels on a side or
-// MaxPixels in all; it is refused after decoding when the decoder reported damaged data. What
-// is decoded is decoded straight to the asked size, under an allocation limit of
-// AllocationLimitMb.
+// JPEG pictures read with libjpeg, decoded straight to the size they are shown at: libjpeg's DCT
+// scaling takes the smallest scale that is not smaller than that size, and where no scale lands
+// on it exactly the scaled rows are averaged onto the picture as they come, so that only a few
+// rows of any file are held at a time, however large it is. Anything libjpeg reports refuses the
+// file, its warnings included (a file cut short decodes with only a warning); nothing after the
+// picture's end marker is read. A picture whose whole-image buffers (progressive and multi-scan
+// files keep every coefficient) would pass limitBytes is refused before they are made.
+inline constexpr long PictureAllocationLimit = 64L * 1024 * 1024;
+
+// The picture that device reads, at exactly size (device pixels; not empty), or nullopt.
+std::optional<QImage> decodeJpeg(QIODevice& device, QSize size,
+                                 long limitBytes = PictureAllocationLimit);
+
+// The JPEG file at path (a resource's path too), as decodeJpeg gives it; nullopt when it cannot
+// be opened either.
+std::optional<QImage> readJpeg(const QString& path, QSize size);
+
+// The fuse's pictures, read with readJpeg.
 class QtPictures final : public PictureService {
 public:
-    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
-    static constexpr int MaxSide = 8192;
-    static constexpr qint64 MaxPixels = 16 * 1024 * 1024;
-    static constexpr int AllocationLimitMb = 64;
-
-    // size is in device pixels and must not be empty. Runs on the GUI thread only: the
-    // decoder's warnings are caught through Qt's message handler for the length of the read.
     std::optional<QImage> load(const QString& path, QSize size) override;
 };
 

@@ -29,21 +29,14 @@ private:
     // be made here, with the reason in why.
     bool make(const QString& kind, const QString& path, QString* why);
 
-    QByteArray m_jpeg; // a sound 64 × 48 baseline JPEG
+    QByteArray m_jpeg; // a sound 64 × 48 baseline JPEG of quarters()
 };
 
 namespace {
 
-// A sound picture of the shown size needs well under 1 MB; a decode of a giant needs hundreds.
+// A sound picture of the shown size needs well under 1 MB, and so does a scaled decode of a
+// baseline file of any size; a whole decode of a giant needs hundreds.
 constexpr long MemoryBoundKb = 32 * 1024;
-
-QImage sample(QSize size) {
-    QImage image = solid(size, QColor(255, 160, 200));
-    for (int y = 0; y < size.height() / 2; ++y)
-        for (int x = 0; x < size.width() / 2; ++x)
-            image.setPixelColor(x, y, Qt::darkBlue);
-    return image;
-}
 
 QString peakGrowth(long kb) {
     return QStringLiteral("peak grew by %1 kB").arg(kb);
@@ -52,7 +45,7 @@ QString peakGrowth(long kb) {
 } // namespace
 
 void tst_HostilePictures::initTestCase() {
-    m_jpeg = jpeg(sample(QSize(64, 48)));
+    m_jpeg = jpeg(quarters(QSize(64, 48)));
     QVERIFY(m_jpeg.startsWith("\xFF\xD8"));
     QVERIFY(shipped("bomb001.jpg").size() > 1000);
 }
@@ -60,25 +53,32 @@ void tst_HostilePictures::initTestCase() {
 void tst_HostilePictures::load_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("shown");
+    // A picture that is shown shows quarters() where the file holds it.
+    QTest::addColumn<bool>("quarters");
 
-    QTest::newRow("missing") << "missing" << false;
-    QTest::newRow("a directory in the file's place") << "directory" << false;
-    QTest::newRow("unreadable permissions") << "unreadable" << false;
-    QTest::newRow("zero bytes") << "empty" << false;
-    QTest::newRow("endless device") << "endless" << false;
-    QTest::newRow("text between JPEG markers") << "text" << false;
-    QTest::newRow("truncated JPEG") << "truncated" << false;
-    QTest::newRow("truncated, end marker added") << "truncated+eoi" << false;
-    QTest::newRow("PNG renamed .jpg") << "png" << false;
-    QTest::newRow("PNG renamed, end marker added") << "png+eoi" << false;
-    QTest::newRow("header claiming 65000 x 65000") << "claims 65000x65000" << false;
-    // Small enough to pass Qt's own allocation limit, decoded at 1/8 scale it still needs 90 MB.
-    QTest::newRow("header claiming 60000 x 24000") << "claims 60000x24000" << false;
-    QTest::newRow("header claiming 6000 x 6000") << "claims 6000x6000" << false;
-    QTest::newRow("sound, but wider than the side limit") << "too wide" << false;
-    QTest::newRow("progressive JPEG") << "progressive" << true;
-    QTest::newRow("CMYK JPEG") << "cmyk" << true;
-    QTest::newRow("1 x 1 JPEG") << "tiny" << true;
+    QTest::newRow("missing") << "missing" << false << false;
+    QTest::newRow("a directory in the file's place") << "directory" << false << false;
+    QTest::newRow("unreadable permissions") << "unreadable" << false << false;
+    QTest::newRow("zero bytes") << "empty" << false << false;
+    QTest::newRow("endless device") << "endless" << false << false;
+    QTest::newRow("text between JPEG markers") << "text" << false << false;
+    QTest::newRow("truncated JPEG") << "truncated" << false << false;
+    QTest::newRow("truncated, end marker added") << "truncated+eoi" << false << false;
+    QTest::newRow("PNG renamed .jpg") << "png" << false << false;
+    QTest::newRow("PNG renamed, end marker added") << "png+eoi" << false << false;
+    // Headers of giants over a few rows of data: the data runs out long before the picture.
+    QTest::newRow("header claiming 65000 x 65000") << "claims 65000x65000" << false << false;
+    QTest::newRow("header claiming 60000 x 24000") << "claims 60000x24000" << false << false;
+    QTest::newRow("header claiming 6000 x 6000") << "claims 6000x6000" << false << false;
+    // Its coefficients alone would take 108 MB, past the allocation limit.
+    QTest::newRow("progressive, claiming 6000 x 6000") << "progressive claims" << false << false;
+    QTest::newRow("progressive JPEG") << "progressive" << true << true;
+    QTest::newRow("CMYK JPEG") << "cmyk" << true << false;
+    QTest::newRow("1 x 1 JPEG") << "tiny" << true << false;
+    QTest::newRow("wider than 8192 pixels") << "wide" << true << true;
+    // As a phone's camera writes it: the picture, then a second one after its end marker.
+    QTest::newRow("a second picture after the end") << "second picture" << true << true;
+    QTest::newRow("48-megapixel baseline photo") << "48 megapixels" << true << true;
 }
 
 bool tst_HostilePictures::make(const QString& kind, const QString& path, QString* why) {
@@ -118,14 +118,22 @@ bool tst_HostilePictures::make(const QString& kind, const QString& path, QString
         const QByteArray claim = claiming(m_jpeg, QSize(sides[0].toInt(), sides[1].toInt()));
         return !claim.isEmpty() && write(path, claim);
     }
-    if (kind == u"too wide")
-        return write(path, jpeg(solid({rt::QtPictures::MaxSide + 8, 8}, Qt::red)));
+    if (kind == u"progressive claims") {
+        const QByteArray claim = claiming(jpeg(quarters(QSize(64, 48)), true), QSize(6000, 6000));
+        return !claim.isEmpty() && write(path, claim);
+    }
+    if (kind == u"wide")
+        return write(path, jpeg(quarters({8200, 16})));
+    if (kind == u"second picture")
+        return write(path, m_jpeg + jpeg(solid({640, 480}, Qt::green)));
+    if (kind == u"48 megapixels")
+        return write(path, largeJpeg({8000, 6000}));
     if (kind == u"progressive")
-        return write(path, jpeg(sample(QSize(64, 48)), true));
+        return write(path, jpeg(quarters(QSize(64, 48)), true));
     if (kind == u"cmyk")
         return QFile::copy(QStringLiteral(QUIBBET_FIXTURES "/cmyk.jpg"), path);
     if (kind == u"tiny")
-        return write(path, jpeg(sample(QSize(1, 1))));
+        return write(path, jpeg(quarters(QSize(1, 1))));
     *why = QStringLiteral("no such case");
     return false;
 }
@@ -134,6 +142,7 @@ bool tst_HostilePictures::make(const QString& kind, const QString& path, QString
 void tst_HostilePictures::load() {
     QFETCH(QString, kind);
     QFETCH(bool, shown);
+    QFETCH(bool, quarters);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("bomb002.jpg"));
@@ -152,6 +161,7 @@ void tst_HostilePictures::load() {
     if (image) {
         QVERIFY(!image->isNull());
         QCOMPARE(image->size(), ShownSize);
+        QVERIFY2(!quarters || showsQuarters(*image), "not the picture the file holds");
     }
     QVERIFY2(grown < MemoryBoundKb, qPrintable(peakGrowth(grown)));
 }

@@ -45,14 +45,15 @@ void tst_Soak::twoHoursOfPlay() {
     game.readPicturesFrom(QStringLiteral(QUIBBET_SOURCE_DIR "/assets"));
     // Each box would otherwise be kept: only their number counts here.
     game.fakes.messageBox.keep = false;
-    // Qt scales pictures on its shared thread pool, whose idle threads (each with its event
-    // file) end after 30 s; kept alive, they leave the count of open files to the program.
+    // Qt converts and scales large images on its shared thread pool, whose idle threads (each
+    // with its event file) end after 30 s; kept alive, they leave the count of open files to
+    // the program.
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
     QVERIFY(QTest::qWaitForWindowExposed(game.form));
     QPushButton* add = game.add();
     QVERIFY(add);
 
-    // Warm-up: the first ticks load the JPEG plugin and the first paints fill Qt's caches.
+    // Warm-up: the first ticks and paints fill Qt's caches and libjpeg's pages.
     constexpr int warmTicks = 20, warmPresses = 100;
     for (int i = 0; i < warmTicks; ++i)
         QVERIFY(game.tick());

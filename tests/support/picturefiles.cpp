@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
+#include <cstdio>
 #include <cstdlib>
+#include <jpeglib.h>
 #include <sys/resource.h>
+#include <vector>
 
 namespace picturefiles {
 
@@ -19,6 +22,60 @@ QImage halves(QSize size) {
     QImage image = solid(size, Qt::blue);
     QPainter(&image).fillRect(0, 0, size.width(), size.height() / 2, Qt::red);
     return image;
+}
+
+QImage quarters(QSize size) {
+    QImage image = solid(size, Pink);
+    QPainter(&image).fillRect(0, 0, size.width() / 2, size.height() / 2, Qt::darkBlue);
+    return image;
+}
+
+QByteArray largeJpeg(QSize size) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &out, &length);
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    const QColor blue(Qt::darkBlue);
+    std::vector<JSAMPLE> row(std::size_t(size.width()) * 3);
+    while (info.next_scanline < info.image_height) {
+        const bool top = info.next_scanline < info.image_height / 2;
+        for (int x = 0; x < size.width(); ++x) {
+            const QColor& c = top && x < size.width() / 2 ? blue : Pink;
+            row[3 * x] = JSAMPLE(c.red());
+            row[3 * x + 1] = JSAMPLE(c.green());
+            row[3 * x + 2] = JSAMPLE(c.blue());
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray data(reinterpret_cast<const char*>(out), qsizetype(length));
+    std::free(out);
+    return data;
+}
+
+bool showsQuarters(const QImage& picture) {
+    const int w = picture.width(), h = picture.height();
+    return near(picture.pixelColor(w / 4, h / 4), Qt::darkBlue) &&
+           near(picture.pixelColor(w * 3 / 4, h / 4), Pink) &&
+           near(picture.pixelColor(w / 4, h * 3 / 4), Pink) &&
+           near(picture.pixelColor(w * 3 / 4, h * 3 / 4), Pink);
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 QByteArray jpeg(const QImage& image, bool progressive) {
@@ -48,7 +105,9 @@ QByteArray shipped(const char* name) {
 
 QByteArray claiming(QByteArray jpeg, QSize size) {
     // The frame header: marker, length (2), precision (1), height (2), width (2).
-    const qsizetype frame = jpeg.indexOf(QByteArrayView("\xFF\xC0", 2));
+    qsizetype frame = jpeg.indexOf(QByteArrayView("\xFF\xC0", 2));
+    if (frame < 0)
+        frame = jpeg.indexOf(QByteArrayView("\xFF\xC2", 2));
     if (frame < 0)
         return {};
     jpeg[frame + 5] = char(size.height() >> 8);

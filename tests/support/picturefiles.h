@@ -16,13 +16,23 @@ inline constexpr QSize ShownSize(120, 132);
 QImage solid(QSize size, const QColor& colour);
 // Red above, blue below: shows whether a picture was stretched, cropped or moved.
 QImage halves(QSize size);
+// A dark blue top-left quarter on pink: tells one picture from another.
+inline const QColor Pink(255, 160, 200);
+QImage quarters(QSize size);
 QByteArray jpeg(const QImage& image, bool progressive = false);
+// quarters(size) as a baseline JPEG, encoded a row at a time: a picture of any size without
+// holding it whole in memory.
+QByteArray largeJpeg(QSize size);
+// Whether picture shows quarters() stretched to its size.
+bool showsQuarters(const QImage& picture);
+// Colours alike within tolerance on each channel, as a JPEG's decode keeps them.
+bool near(const QColor& a, const QColor& b, int tolerance = 32);
 
 QByteArray contents(const QString& path);
 bool write(const QString& path, const QByteArray& data);
 // A file of assets/, as shipped.
 QByteArray shipped(const char* name);
-// A baseline JPEG whose frame header claims another size than its data holds.
+// A JPEG whose frame header (baseline or progressive) claims another size than its data holds.
 QByteArray claiming(QByteArray jpeg, QSize size);
 
 // The process's peak resident memory so far, in kB.
