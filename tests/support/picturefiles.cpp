@@ -30,7 +30,7 @@ QImage quarters(QSize size) {
     return image;
 }
 
-QByteArray largeJpeg(QSize size) {
+QByteArray streamedJpeg(QSize size, Inks inks) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -40,19 +40,24 @@ QByteArray largeJpeg(QSize size) {
     jpeg_mem_dest(&info, &out, &length);
     info.image_width = JDIMENSION(size.width());
     info.image_height = JDIMENSION(size.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    const int channels = inks == Inks::Cmyk ? 4 : 3;
+    info.input_components = channels;
+    info.in_color_space = inks == Inks::Cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_start_compress(&info, TRUE);
     const QColor blue(Qt::darkBlue);
-    std::vector<JSAMPLE> row(std::size_t(size.width()) * 3);
+    std::vector<JSAMPLE> row(std::size_t(size.width()) * channels);
     while (info.next_scanline < info.image_height) {
         const bool top = info.next_scanline < info.image_height / 2;
         for (int x = 0; x < size.width(); ++x) {
             const QColor& c = top && x < size.width() / 2 ? blue : Pink;
-            row[3 * x] = JSAMPLE(c.red());
-            row[3 * x + 1] = JSAMPLE(c.green());
-            row[3 * x + 2] = JSAMPLE(c.blue());
+            // Inverted cyan, magenta and yellow are red, green and blue; no black ink.
+            JSAMPLE* p = &row[std::size_t(x) * channels];
+            p[0] = JSAMPLE(c.red());
+            p[1] = JSAMPLE(c.green());
+            p[2] = JSAMPLE(c.blue());
+            if (channels == 4)
+                p[3] = 255;
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);

@@ -21,8 +21,10 @@ inline const QColor Pink(255, 160, 200);
 QImage quarters(QSize size);
 QByteArray jpeg(const QImage& image, bool progressive = false);
 // quarters(size) as a baseline JPEG, encoded a row at a time: a picture of any size without
-// holding it whole in memory.
-QByteArray largeJpeg(QSize size);
+// holding it whole in memory. In CMYK, the inks are stored inverted, as Adobe's programs write
+// them.
+enum class Inks { Rgb, Cmyk };
+QByteArray streamedJpeg(QSize size, Inks inks = Inks::Rgb);
 // Whether picture shows quarters() stretched to its size.
 bool showsQuarters(const QImage& picture);
 // Colours alike within tolerance on each channel, as a JPEG's decode keeps them.
