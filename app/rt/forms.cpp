@@ -9,18 +9,6 @@
 
 namespace rt {
 
-namespace {
-
-// glibc keeps the heap that a closed window freed (its widgets, its back buffer) mapped for
-// reuse; given back, the next screens start from a lower peak.
-void releaseFreedMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
-} // namespace
-
 Forms::Forms(Services& services)
     : m_services(services) {}
 
@@ -29,6 +17,15 @@ Forms::~Forms() {
         delete it->form.data();
     for (const QPointer<Form>& form : std::as_const(m_unloaded))
         delete form.data();
+}
+
+// glibc keeps what closed windows freed (their widgets, their back buffers, a message box's too)
+// mapped for reuse; given back before a form is made and once one has gone, each screen starts
+// from the least the program holds.
+void Forms::releaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 Form* Forms::find(const QMetaObject& type) const {

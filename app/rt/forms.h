@@ -26,8 +26,10 @@ public:
     // loaded but not shown.
     template <typename F> void show() {
         Form* form = find(F::staticMetaObject);
-        if (!form)
+        if (!form) {
+            releaseFreedMemory();
             form = load(F::staticMetaObject, new F(*this, m_services));
+        }
         showLoaded(*form);
     }
 
@@ -45,6 +47,8 @@ private:
     };
 
     Form* find(const QMetaObject& type) const;
+    // Gives the heap's free pages back to the system, where the C library allows.
+    static void releaseFreedMemory();
     // Registers the new instance, then runs its load; returns it.
     Form* load(const QMetaObject& type, Form* form);
     static void showLoaded(Form& form);
