@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
-#include <memory>
 
 #ifndef JCS_ALPHA_EXTENSIONS
 #error "the picture decoder needs libjpeg-turbo's colour space extensions"
@@ -186,20 +185,21 @@ std::optional<QImage> decodeJpeg(QIODevice& device, QSize size, long limitBytes)
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
-    auto d = std::make_unique<Decoder>();
-    d->device = &device;
-    d->info.err = jpeg_std_error(&d->errors);
-    d->errors.error_exit = refuse;
-    d->errors.emit_message = onMessage;
-    d->errors.output_message = printNothing;
-    d->info.client_data = d.get();
-    d->source.init_source = startSource;
-    d->source.fill_input_buffer = fillSource;
-    d->source.skip_input_data = skipSource;
-    d->source.resync_to_restart = jpeg_resync_to_restart;
-    d->source.term_source = endSource;
-    const bool decoded = decode(*d, image, limitBytes);
-    jpeg_destroy_decompress(&d->info);
+    // On the stack, and the read buffer left as it is: nothing to allocate or clear per tick.
+    Decoder d;
+    d.device = &device;
+    d.info.err = jpeg_std_error(&d.errors);
+    d.errors.error_exit = refuse;
+    d.errors.emit_message = onMessage;
+    d.errors.output_message = printNothing;
+    d.info.client_data = &d;
+    d.source.init_source = startSource;
+    d.source.fill_input_buffer = fillSource;
+    d.source.skip_input_data = skipSource;
+    d.source.resync_to_restart = jpeg_resync_to_restart;
+    d.source.term_source = endSource;
+    const bool decoded = decode(d, image, limitBytes);
+    jpeg_destroy_decompress(&d.info);
     if (!decoded)
         return std::nullopt;
     return image;

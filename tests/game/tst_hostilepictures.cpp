@@ -73,7 +73,7 @@ void tst_HostilePictures::load_data() {
     // Its coefficients alone would take 108 MB, past the allocation limit.
     QTest::newRow("progressive, claiming 6000 x 6000") << "progressive claims" << false << false;
     QTest::newRow("progressive JPEG") << "progressive" << true << true;
-    QTest::newRow("CMYK JPEG") << "cmyk" << true << false;
+    QTest::newRow("CMYK JPEG") << "cmyk" << true << true;
     QTest::newRow("1 x 1 JPEG") << "tiny" << true << false;
     QTest::newRow("wider than 8192 pixels") << "wide" << true << true;
     // As a phone's camera writes it: the picture, then a second one after its end marker.
@@ -127,11 +127,11 @@ bool tst_HostilePictures::make(const QString& kind, const QString& path, QString
     if (kind == u"second picture")
         return write(path, m_jpeg + jpeg(solid({640, 480}, Qt::green)));
     if (kind == u"48 megapixels")
-        return write(path, largeJpeg({8000, 6000}));
+        return write(path, streamedJpeg({8000, 6000}));
     if (kind == u"progressive")
         return write(path, jpeg(quarters(QSize(64, 48)), true));
     if (kind == u"cmyk")
-        return QFile::copy(QStringLiteral(QUIBBET_FIXTURES "/cmyk.jpg"), path);
+        return write(path, streamedJpeg({64, 48}, Inks::Cmyk));
     if (kind == u"tiny")
         return write(path, jpeg(quarters(QSize(1, 1))));
     *why = QStringLiteral("no such case");
