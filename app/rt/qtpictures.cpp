@@ -97,8 +97,9 @@ void stretch(jpeg_decompress_struct& info, QImage& image, bool cmyk) {
     auto* pool = info.mem;
     const auto common = reinterpret_cast<j_common_ptr>(&info);
     JSAMPARRAY row = pool->alloc_sarray(common, JPOOL_IMAGE, sw * 4, 1);
+    // A giant's 1/8 scale averaged onto a few pixels sums tens of millions of samples each.
     auto* sums =
-        static_cast<quint32*>(pool->alloc_large(common, JPOOL_IMAGE, 3 * w * sizeof(quint32)));
+        static_cast<quint64*>(pool->alloc_large(common, JPOOL_IMAGE, 3 * w * sizeof(quint64)));
     auto* columns = static_cast<JDIMENSION*>(
         pool->alloc_small(common, JPOOL_IMAGE, (w + 1) * sizeof(JDIMENSION)));
     const auto span = [](qint64 at, qint64 picture, qint64 image) {
@@ -113,7 +114,7 @@ void stretch(jpeg_decompress_struct& info, QImage& image, bool cmyk) {
     for (int y = 0; y < h; ++y) {
         const JDIMENSION top = span(y, sh, h);
         const JDIMENSION bottom = std::max(top + 1, span(y + 1, sh, h));
-        std::fill(sums, sums + 3 * w, 0);
+        std::fill(sums, sums + 3 * w, quint64(0));
         for (JDIMENSION at = top; at < bottom; ++at) {
             if (at >= read) {
                 jpeg_read_scanlines(&info, row, 1);
@@ -133,7 +134,7 @@ void stretch(jpeg_decompress_struct& info, QImage& image, bool cmyk) {
         }
         auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
         for (int x = 0; x < w; ++x) {
-            const quint32 n = (bottom - top) * std::max(1u, columns[x + 1] - columns[x]);
+            const quint64 n = quint64(bottom - top) * std::max(1u, columns[x + 1] - columns[x]);
             out[x] = qRgb((sums[3 * x] + n / 2) / n, (sums[3 * x + 1] + n / 2) / n,
                           (sums[3 * x + 2] + n / 2) / n);
         }
