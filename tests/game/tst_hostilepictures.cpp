@@ -74,6 +74,7 @@ void tst_HostilePictures::load_data() {
     QTest::newRow("progressive, claiming 6000 x 6000") << "progressive claims" << false << false;
     QTest::newRow("progressive JPEG") << "progressive" << true << true;
     QTest::newRow("CMYK JPEG") << "cmyk" << true << true;
+    QTest::newRow("greyscale JPEG") << "grey" << true << false;
     QTest::newRow("1 x 1 JPEG") << "tiny" << true << false;
     QTest::newRow("wider than 8192 pixels") << "wide" << true << true;
     // As a phone's camera writes it: the picture, then a second one after its end marker.
@@ -132,6 +133,8 @@ bool tst_HostilePictures::make(const QString& kind, const QString& path, QString
         return write(path, jpeg(quarters(QSize(64, 48)), true));
     if (kind == u"cmyk")
         return write(path, streamedJpeg({64, 48}, Inks::Cmyk));
+    if (kind == u"grey")
+        return write(path, jpeg(quarters({64, 48}).convertToFormat(QImage::Format_Grayscale8)));
     if (kind == u"tiny")
         return write(path, jpeg(quarters(QSize(1, 1))));
     *why = QStringLiteral("no such case");
