@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building ("play"), packaging ("package"), testing ("test")
-# or benchmarking ("bench") needs, only those that are missing. Safe to run again. Uses sudo when
+# Installs the Debian packages that building ("play"), packaging ("package"), testing ("test"),
+# benchmarking ("bench") or building and checking the Windows program ("windows") needs, only
+# those that are missing. Safe to run again. Uses sudo when
 # not run as root.
 set -euo pipefail
 
@@ -18,14 +19,22 @@ test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian
     x11-utils imagemagick libxcomposite1 procps
     clang-14 libclang-rt-14-dev strace libxcb1-dev pkg-config)
 bench_packages=("${test_packages[@]}")
+# The Windows program: the MinGW-w64 cross compiler, the host's Qt tools (moc, rcc, uic) and
+# dpkg-source for building Qt and libjpeg-turbo (with its SIMD code) from Debian's sources; then
+# Wine on its own X server with keyboard input and screenshots, Wine's own fonts, and the PE
+# reader and X bindings that the checks use.
+windows_packages=(cmake ninja-build qt6-base-dev g++-mingw-w64-x86-64-posix dpkg-dev
+    debian-archive-keyring nasm wine wine64 fonts-wine fontconfig xvfb xdotool x11-utils
+    imagemagick python3-pefile python3-xlib)
 
 case "${1:-play}" in
 play) wanted=("${build_packages[@]}") ;;
 package) wanted=("${package_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
 bench) wanted=("${bench_packages[@]}") ;;
+windows) wanted=("${windows_packages[@]}") ;;
 *)
-    echo "usage: $0 play|package|test|bench" >&2
+    echo "usage: $0 play|package|test|bench|windows" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,7 @@
 #include "runtimeerror.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -20,7 +21,8 @@ void QtMessageBox::show(const QString& text, const QString& title) {
 }
 
 QString QtProgram::folder() const {
-    return QCoreApplication::applicationDirPath();
+    // As the platform writes it: callers append names after the platform's own separator.
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
 
 void QtProgram::end(int status) {

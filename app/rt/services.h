@@ -26,7 +26,8 @@ public:
 class ProgramService {
 public:
     virtual ~ProgramService() = default;
-    // The folder of the running executable, without a trailing separator.
+    // The folder of the running executable, with the platform's native separators (backslashes
+    // on Windows), without a trailing separator.
     virtual QString folder() const = 0;
     // Ends the program with the given exit status: every window goes and no further handler
     // runs. Returns to the caller, which must do nothing more.
