@@ -11,10 +11,11 @@ Checks, each against the X server's view of Wine's windows:
   ends the program with exit status 0;
 - the help button hands Index.htm to the program registered for .htm files (a stand-in), and
   with none registered shows the failure message.
-It also times, over several starts, the program's start to its start screen mapped.
+It also times the program's start to its start screen mapped, against the benchmark's floor
+program (FLOOR, a minimal Qt Widgets program built for Windows), alternating, medians.
 
-Usage: check_wine.py FOLDER ARTEFACTS. Screenshots and Wine's output go to ARTEFACTS. Every
-wait polls until a deadline; every process started here is ended before it returns.
+Usage: check_wine.py FOLDER ARTEFACTS FLOOR. Screenshots and Wine's output go to ARTEFACTS.
+Every wait polls until a deadline; every process started here is ended before it returns.
 """
 
 import os
@@ -36,7 +37,7 @@ DEADLINE = 60.0
 SCREEN = (1024, 768)
 TWIPS_PER_PIXEL = 15
 TITLE = "Quibbet 1.1"
-TIMED_STARTS = int(os.environ.get("QUIBBET_WINE_STARTS", "5"))
+TIMED_STARTS = int(os.environ.get("QUIBBET_WINE_STARTS", "9"))
 
 # Client areas and controls, in twips, as the screens lay them out.
 START_CLIENT = (3750, 2970)
@@ -111,11 +112,11 @@ def ink_columns(colours, width, is_ink):
 class Program:
     """One run of Quibbet.exe under Wine."""
 
-    def __init__(self, wine, log):
+    def __init__(self, wine, exe, log):
         self.wine = wine
         self.started = time.monotonic()
         self.process = subprocess.Popen(
-            ["wine", wine.exe], cwd=wine.work, env=wine.env, stdin=subprocess.DEVNULL,
+            ["wine", exe], cwd=wine.work, env=wine.env, stdin=subprocess.DEVNULL,
             stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
 
     def wait_exit(self):
@@ -141,8 +142,9 @@ class Wine:
     """Xvfb, a fresh Wine prefix with the program installed in it, and the X connection that
     follows the windows Wine maps. Use as a context manager."""
 
-    def __init__(self, folder, artefacts):
+    def __init__(self, folder, artefacts, floor):
         self.folder = folder.resolve()
+        self.floor = floor.resolve()
         self.artefacts = artefacts
         self.mapped = {}  # X window id -> (name, (left, top, width, height)), as mapped now
         self.programs = []
@@ -220,6 +222,9 @@ class Wine:
         self.installed = prefix / "drive_c" / "Program Files" / "Quibbet"
         shutil.copytree(self.folder, self.installed)
         self.exe = "C:\\Program Files\\Quibbet\\Quibbet.exe"
+        # The floor uses the program's Qt: it is timed from the same folder.
+        shutil.copy(self.floor, self.installed / "floor.exe")
+        self.floor_exe = "C:\\Program Files\\Quibbet\\floor.exe"
         # Only C: (the prefix) remains: nothing of this machine's file system, the cache of the
         # Qt build included, is in reach of the program.
         (prefix / "dosdevices" / "z:").unlink()
@@ -231,9 +236,9 @@ class Wine:
     def registry(self, *arguments):
         self.run_wine(["reg", *arguments, "/f"])
 
-    def start(self, name):
+    def start(self, name, exe=None):
         log = open(self.artefacts / f"{name}.log", "wb")
-        program = Program(self, log)
+        program = Program(self, exe or self.exe, log)
         log.close()
         self.programs.append(program)
         return program
@@ -455,23 +460,32 @@ def help_button(wine, opener, opened):
 
 
 def start_up_times(wine):
-    times = []
+    """Start to first window mapped, Quibbet.exe and the floor in turn."""
+    times = {"Quibbet.exe": [], "floor": []}
     for run in range(TIMED_STARTS):
-        program, start, _, seconds = start_screen(wine, f"start-{run}")
-        if start is None:
-            return
-        times.append(seconds * 1000)
-        wine.close(start)
-        program.wait_exit()
-    print(f"start of Quibbet.exe to its start screen mapped: median {statistics.median(times):.0f}"
-          f" ms of {len(times)} starts ({', '.join(f'{t:.0f}' for t in times)} ms)")
+        for name, exe, title in (("Quibbet.exe", wine.exe, TITLE),
+                                 ("floor", wine.floor_exe, "Floor")):
+            program = wine.start(f"start-{name}-{run}", exe)
+            window, _ = wine.window_appears(f"the window of {name}", title,
+                                            pixels(START_CLIENT))
+            if window is None:
+                return
+            times[name].append((time.monotonic() - program.started) * 1000)
+            wine.close(window)
+            check(f"{name} ends when its window is closed", program.wait_exit() == 0)
+    medians = {name: statistics.median(found) for name, found in times.items()}
+    for name, found in times.items():
+        print(f"start of {name} to its window mapped: median {medians[name]:.0f} ms "
+              f"({', '.join(f'{t:.0f}' for t in found)})")
+    print(f"Quibbet.exe / floor: {medians['Quibbet.exe'] / medians['floor']:.2f} "
+          f"(medians of {TIMED_STARTS} alternating starts each)")
 
 
 def main():
-    folder, artefacts = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+    folder, artefacts, floor = (pathlib.Path(arg) for arg in sys.argv[1:4])
     shutil.rmtree(artefacts, ignore_errors=True)
     artefacts.mkdir(parents=True)
-    with Wine(folder, artefacts) as wine:
+    with Wine(folder, artefacts, floor) as wine:
         opened = wine.work / "opened"
         opener = wine.work / "opener"
         opener.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" > '{opened}'\n")
