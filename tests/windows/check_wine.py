@@ -22,6 +22,7 @@ import os
 import pathlib
 import select
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -29,7 +30,7 @@ import tempfile
 import time
 import urllib.parse
 
-from Xlib import X, Xatom
+from Xlib import X
 from Xlib import display as xdisplay
 from Xlib.protocol import event as xevent
 
@@ -67,7 +68,6 @@ class Shot:
     """A window's pixels, read back from the X server."""
 
     def __init__(self, wine, box):
-        self.box = box
         left, top, width, height = box
         self.data = wine.root.get_image(left, top, width, height, X.ZPixmap, 0xFFFFFFFF).data
         self.width, self.height = width, height
@@ -483,6 +483,8 @@ def start_up_times(wine):
 
 def main():
     folder, artefacts, floor = (pathlib.Path(arg) for arg in sys.argv[1:4])
+    # Stopped from outside, it still ends what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     shutil.rmtree(artefacts, ignore_errors=True)
     artefacts.mkdir(parents=True)
     with Wine(folder, artefacts, floor) as wine:
