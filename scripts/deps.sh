@@ -19,6 +19,7 @@ test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian
     x11-utils imagemagick libxcomposite1 procps
     clang-14 libclang-rt-14-dev strace libxcb1-dev pkg-config)
 bench_packages=("${test_packages[@]}")
+
 # The Windows program: the MinGW-w64 cross compiler, the host's Qt tools (moc, rcc, uic) and
 # dpkg-source for building Qt and libjpeg-turbo (with its SIMD code) from Debian's sources; then
 # Wine on its own X server with keyboard input and screenshots, Wine's own fonts, and the PE

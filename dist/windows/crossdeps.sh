@@ -19,7 +19,7 @@ flock 9
 
 compiler=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
 # Raised whenever what a cached folder holds changes in a way that its options do not show.
-layout=2
+layout=3
 source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
 
 # key NAME OPTIONS...: the cache folder for a build of NAME with OPTIONS.
@@ -57,6 +57,12 @@ build() {
     local licenses=$prefix/share/licenses/$name
     mkdir -p "$licenses"
     cp "$work/src/debian/copyright" "$licenses/copyright.txt"
+    # Where the source of what is shipped comes from, as the LGPL asks of object code.
+    {
+        echo "Built from Debian's source package $package, version $version"
+        echo "(apt-get source $package=$version), with these CMake options:"
+        printf '  %s\n' "$@"
+    } >"$licenses/source.txt"
     (cd "$work/src" && shopt -s nullglob && for pattern in "${license_texts[@]}"; do
         # shellcheck disable=SC2086 # the patterns are meant to expand here
         for text in $pattern; do cp --parents "$text" "$licenses/"; done

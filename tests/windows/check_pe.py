@@ -161,6 +161,9 @@ def main():
     for library in ("qtbase", "libjpeg-turbo", "mingw-w64-runtime"):
         texts = [p for p in (folder / "licenses" / library).rglob("*") if p.is_file()]
         check(f"licence texts of {library}", bool(texts), f"{len(texts)} files")
+    for library in ("qtbase", "libjpeg-turbo"):
+        check(f"the source of {library} is named",
+              (folder / "licenses" / library / "source.txt").is_file())
     if failures:
         print(f"{len(failures)} checks failed")
         sys.exit(1)

@@ -112,11 +112,11 @@ def ink_columns(colours, width, is_ink):
 class Program:
     """One run of Quibbet.exe under Wine."""
 
-    def __init__(self, wine, exe, log):
+    def __init__(self, wine, command, log):
         self.wine = wine
         self.started = time.monotonic()
         self.process = subprocess.Popen(
-            ["wine", exe], cwd=wine.work, env=wine.env, stdin=subprocess.DEVNULL,
+            ["wine", *command], cwd=wine.work, env=wine.env, stdin=subprocess.DEVNULL,
             stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
 
     def wait_exit(self):
@@ -236,9 +236,9 @@ class Wine:
     def registry(self, *arguments):
         self.run_wine(["reg", *arguments, "/f"])
 
-    def start(self, name, exe=None):
+    def start(self, name, command=None):
         log = open(self.artefacts / f"{name}.log", "wb")
-        program = Program(self, exe or self.exe, log)
+        program = Program(self, command or [self.exe], log)
         log.close()
         self.programs.append(program)
         return program
@@ -355,6 +355,8 @@ def play_game(wine):
     program, start, box, _ = start_screen(wine, "game")
     if start is None:
         return
+    # With no window manager Wine draws no frame but keeps its room above the client area: a
+    # title bar whose height follows the caption font.
     left, top = box[:2]
     check("the start screen maps at the screen's top-left corner",
           abs(left) <= 4 and 0 <= top <= 64, f"client area at ({left}, {top})")
@@ -463,9 +465,11 @@ def start_up_times(wine):
     """Start to first window mapped, Quibbet.exe and the floor in turn."""
     times = {"Quibbet.exe": [], "floor": []}
     for run in range(TIMED_STARTS):
-        for name, exe, title in (("Quibbet.exe", wine.exe, TITLE),
-                                 ("floor", wine.floor_exe, "Floor")):
-            program = wine.start(f"start-{name}-{run}", exe)
+        # The floor's "start" shows the start screen's window (and is ignored by a floor that
+        # shows only that).
+        for name, command, title in (("Quibbet.exe", [wine.exe], TITLE),
+                                     ("floor", [wine.floor_exe, "start"], "Floor")):
+            program = wine.start(f"start-{name}-{run}", command)
             window, _ = wine.window_appears(f"the window of {name}", title,
                                             pixels(START_CLIENT))
             if window is None:
