@@ -1,7 +1,8 @@
 """Reads the Windows program folder back with an independent PE reader (pefile) and checks what
 a Windows user gets: Quibbet.exe is a GUI-subsystem program with the Japanese version block and
-the 32 x 32, 16-colour window icon, and every DLL that it or a DLL of the folder imports is in the
-folder or comes with Windows.
+the 32 x 32, 16-colour window icon, every DLL that it or a DLL of the folder imports is in the
+folder or comes with Windows, every module is stripped, and the folder holds the files the
+program reads and the licence texts of what it ships.
 
 Usage: check_pe.py FOLDER. Prints each finding; exits 1 if any check fails.
 """
@@ -127,6 +128,16 @@ def imported_dlls(path):
     return {entry.dll.decode().lower() for entry in entries}
 
 
+def stripped(folder):
+    for module in sorted(p for p in folder.rglob("*") if p.suffix.lower() in (".exe", ".dll")):
+        pe = pefile.PE(str(module), fast_load=True)
+        debug = [name for name in (section.Name.rstrip(b"\0").decode()
+                                   for section in pe.sections) if name.startswith(".debug")]
+        symbols = pe.FILE_HEADER.NumberOfSymbols
+        check(f"{module.relative_to(folder)} is stripped", not debug and not symbols,
+              f"{symbols} symbols, sections {', '.join(debug)}" if debug or symbols else "")
+
+
 def imports(folder):
     # Windows looks for a DLL's imports in the executable's folder, then in its system folder;
     # the plugins' folders are not searched.
@@ -154,6 +165,7 @@ def main():
     version_block(pe)
     icon(pe)
     imports(folder)
+    stripped(folder)
     for name in ("bomb001.jpg", "bomb002.jpg", "Index.htm", "bomb.jpg",
                  "platforms/qwindows.dll", "imageformats/qjpeg.dll",
                  "styles/qwindowsvistastyle.dll"):
