@@ -13,6 +13,7 @@ mkdir -p "$state"/{lists/partial,archives/partial,sources.list.d,pool}
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 signed=()
 [[ -r $keyring ]] && signed=(signed-by="$keyring")
+# shellcheck disable=SC2016 # apt's own field names, not the shell's
 apt-get indextargets --format '$(ORIGIN) $(REPO_URI) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' |
     awk '$1 == "Debian" { print $2, $3, $4 }' | sort -u |
     while read -r uri release component; do
