@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/fonts.h"
 #include "app/forms.h"
 #include "app/label.h"
 #include "app/mdlpublic.h"
@@ -186,8 +187,7 @@ void tst_FrmBomb::soundWordFont() {
     QVERIFY(!caption.contains(QChar(0x3094)));
 
     const QFontInfo font(label()->font());
-    QVERIFY2(QStringList({"IPAPGothic", "Noto Sans CJK JP", "MS PGothic"}).contains(font.family()),
-             qPrintable(font.family()));
+    QCOMPARE(font.family(), rt::ProgramFontFamily);
     QCOMPARE(font.pointSizeF(), 100.5);
     QCOMPARE(font.weight(), int(QFont::Normal));
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());

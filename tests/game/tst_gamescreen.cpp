@@ -1,3 +1,4 @@
+#include "app/fonts.h"
 #include "app/forms.h"
 #include "app/image.h"
 #include "app/label.h"
@@ -140,9 +141,7 @@ void tst_GameScreen::window() {
         const QFont font = child<QLabel>(name)->font();
         QCOMPARE(font.pointSizeF(), 18.0);
         QCOMPARE(font.weight(), QFont::Normal);
-        QVERIFY2(QFontInfo(font).family().contains(QLatin1String("Gothic")) ||
-                     QFontInfo(font).family().contains(QLatin1String("CJK")),
-                 qPrintable(QFontInfo(font).family()));
+        QCOMPARE(QFontInfo(font).family(), rt::ProgramFontFamily);
     }
     // The three labels start where the design puts them, at the height of one 18-point line.
     QCOMPARE(child("lblTitle")->pos(), QPoint(28, 4));
