@@ -4,6 +4,7 @@
 #include "app/forms.h"
 #include "app/label.h"
 #include "app/mdlpublic.h"
+#include "app/textbox.h"
 #include "app/twips.h"
 #include "game/frmmain.h"
 #include "start/entries.h"
@@ -39,7 +40,7 @@ constexpr Rect cmdHelpRect{1968, 2280, 1704, 264};
 
 QLineEdit* makeTextBox(QWidget* form, const char* name, const QString& text, Rect rect,
                        int maxLength) {
-    auto* box = new QLineEdit(form);
+    auto* box = new rt::TextBox(form);
     box->setObjectName(QString::fromLatin1(name));
     rt::twips::place(*box, rect);
     box->setMaxLength(maxLength);
