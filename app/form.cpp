@@ -3,6 +3,7 @@
 #include "label.h"
 #include "runtimeerror.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -61,6 +62,19 @@ Label* Form::addLabel(const char* name, const QString& caption, twips::Rect rect
     twips::place(*label, rect);
     label->setText(caption);
     return label;
+}
+
+void Form::setDefaultButton(QPushButton* button) {
+    m_defaultButton = button;
+    button->setDefault(true);
+    // A focused auto-default button draws itself as the default and drops that look when it
+    // loses the focus; outside a dialog nothing gives the look back to the default button.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!m_defaultButton || !now || now->window() != this)
+            return;
+        auto* focusedButton = qobject_cast<QPushButton*>(now);
+        m_defaultButton->setDefault(!focusedButton || focusedButton == m_defaultButton);
+    });
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {

@@ -56,8 +56,9 @@ protected:
     // without border and of fixed size until told otherwise.
     Label* addLabel(const char* name, const QString& caption, twips::Rect rect);
 
-    // Enter that no focused button takes presses this button.
-    void setDefaultButton(QPushButton* button) { m_defaultButton = button; }
+    // Enter that no focused button takes presses this button, and it is drawn as the default
+    // button while the focus is on no other push button, as in a dialog.
+    void setDefaultButton(QPushButton* button);
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

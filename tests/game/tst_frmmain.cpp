@@ -169,24 +169,31 @@ void tst_FrmMain::enterAndTab() {
     start(21, 3);
     QVERIFY(QTest::qWaitForWindowActive(m_form));
     QCOMPARE(QApplication::focusWidget(), button("cmdAdd"));
+    // "＋" is drawn as the default button unless "次の人へ" has the focus.
+    QVERIFY(button("cmdAdd")->isDefault());
+    QVERIFY(!button("cmdNext")->isDefault());
 
     QTest::keyClick(m_form, Qt::Key_Return);
     QCOMPARE(count(), QStringLiteral("01"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), button("cmdNext"));
+    QVERIFY(!button("cmdAdd")->isDefault());
+    QVERIFY(button("cmdNext")->isDefault());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(m_fakes->messageBox.shown.size(), 1);
     QCOMPARE(count(), QStringLiteral("01"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), button("cmdAdd"));
+    QVERIFY(button("cmdAdd")->isDefault());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(count(), QStringLiteral("02"));
 
     // With the focus on no button at all, Enter still presses the default button.
     m_form->setFocus();
     QCOMPARE(QApplication::focusWidget(), m_form);
+    QVERIFY(button("cmdAdd")->isDefault());
     QTest::keyClick(m_form, Qt::Key_Return);
     QCOMPARE(count(), QStringLiteral("03"));
 }

@@ -241,11 +241,24 @@ void tst_FrmIndex::lengthLimits() {
 void tst_FrmIndex::tabOrder() {
     QVERIFY(QTest::qWaitForWindowActive(m_form));
     QCOMPARE(QApplication::focusWidget(), box("txtMaxNumber"));
-    const QList<QWidget*> order{box("txtMaxAdd"), button("cmdStart"), button("cmdHelp"),
-                                box("txtMaxNumber")};
-    for (QWidget* next : order) {
+    // "ゲーム開始" is drawn as the default button unless "ヘルプ" has the focus.
+    const auto drawnDefault = [this] {
+        QStringList names;
+        for (const QPushButton* candidate : m_form->findChildren<QPushButton*>()) {
+            if (candidate->isDefault())
+                names << candidate->objectName();
+        }
+        return names;
+    };
+    QCOMPARE(drawnDefault(), QStringList{"cmdStart"});
+    const QList<std::pair<QWidget*, const char*>> order{{box("txtMaxAdd"), "cmdStart"},
+                                                        {button("cmdStart"), "cmdStart"},
+                                                        {button("cmdHelp"), "cmdHelp"},
+                                                        {box("txtMaxNumber"), "cmdStart"}};
+    for (const auto& [next, drawn] : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
+        QCOMPARE(drawnDefault(), QStringList{QString::fromLatin1(drawn)});
     }
 }
 
