@@ -1,11 +1,11 @@
 #include "mdlmain.h"
 
-#include "forms.h"
+#include "app/rt/forms.h"
 #include "start/frmindex.h"
 
 namespace mdlMain {
 
-void Main(Forms& forms) {
+void Main(rt::Forms& forms) {
     forms.show<frmIndex>();
 }
 

@@ -8,10 +8,12 @@
 //
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen) or on a display.
 
-#include "app/forms.h"
-#include "app/image.h"
+#include "app/mdlmain.h"
 #include "app/mdlpublic.h"
-#include "app/qtservices.h"
+#include "app/rt/forms.h"
+#include "app/rt/image.h"
+#include "app/rt/qthelp.h"
+#include "app/rt/qtservices.h"
 #include "game/frmmain.h"
 
 #include <QApplication>
@@ -54,12 +56,13 @@ int main(int argc, char* argv[]) {
 
     rt::QtMessageBox messageBox;
     BenchProgram program(folder);
-    rt::QtErrorReporter errors(program);
+    rt::QtErrorReporter errors(program, mdlMain::ApplicationTitle);
     rt::QtPictures pictures;
     rt::QtHelp help;
     rt::QtScreens screens;
-    rt::Services services{messageBox, program, errors, pictures, help, screens};
-    Forms forms(services);
+    rt::Services services{
+        messageBox, program, errors, pictures, help, screens, mdlMain::ApplicationTitle};
+    rt::Forms forms(services);
     mdlPublic::MaxNumber = 21;
     mdlPublic::MaxAdd = 3;
     forms.show<frmMain>();
@@ -79,12 +82,12 @@ int main(int argc, char* argv[]) {
     const int warmUp = 10;
     for (int i = 0; i < warmUp + runs; ++i) {
         // The tick, as the timer would run it, and the paint that puts it on the screen.
-        const QImage before = imgBomb->picture();
+        const QImage before = imgBomb->grab().toImage();
         clock.start();
         QMetaObject::invokeMethod(timer, "timeout");
         imgBomb->repaint();
         const qint64 tick = clock.nsecsElapsed();
-        if (imgBomb->picture().cacheKey() == before.cacheKey()) {
+        if (imgBomb->grab().toImage() == before) {
             QTextStream(stderr) << "the tick showed no new picture: are " << files[0] << " and "
                                 << files[1] << " there?\n";
             return 1;

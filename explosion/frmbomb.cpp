@@ -1,10 +1,8 @@
 #include "frmbomb.h"
 
-#include "app/fonts.h"
-#include "app/forms.h"
-#include "app/label.h"
-#include "app/twips.h"
-#include "game/frmmain.h"
+#include "app/rt/fonts.h"
+#include "app/rt/label.h"
+#include "app/rt/twips.h"
 
 #include <QPushButton>
 #include <QShortcut>
@@ -22,7 +20,7 @@ constexpr qreal Label1Points = 100.5;
 
 } // namespace
 
-frmBomb::frmBomb(Forms& forms, rt::Services& services)
+frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
     : rt::Form(forms, services) {
     setObjectName(QStringLiteral("frmBomb"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -49,9 +47,8 @@ frmBomb::frmBomb(Forms& forms, rt::Services& services)
 }
 
 void frmBomb::Form_Load() {
-    const QWidget* game = forms().instance<frmMain>();
-    setScreen(services().screens.screen(game));
-    setGeometry(services().screens.screenGeometry(game));
+    setScreen(services().screens.screen());
+    setGeometry(services().screens.screenGeometry());
     // Where a program may not place its own windows (Wayland), only the full-screen state puts
     // the window on that screen and over all of it. It comes last: a later setGeometry would
     // drop it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/form.h"
+#include "app/rt/form.h"
 
 class QPushButton;
 namespace rt {
@@ -14,12 +14,12 @@ class frmBomb : public rt::Form {
     Q_OBJECT
 
 public:
-    frmBomb(Forms& forms, rt::Services& services);
+    frmBomb(rt::Forms& forms, rt::Services& services);
 
 protected:
-    // Puts the window over the whole screen that shows the game screen (the primary screen
-    // without one), in the full-screen state, before it is first visible. The controls keep
-    // their places from the window's top-left corner.
+    // Puts the window over the whole screen the program is seen on (that of the active window,
+    // the game screen's when it shows this screen), in the full-screen state, before it is first
+    // visible. The controls keep their places from the window's top-left corner.
     void Form_Load() override;
 
 private Q_SLOTS:

@@ -3,17 +3,16 @@
 //
 // Oracle: a slow reference that maps full-width forms by table, checks the grammar with a
 // regular expression and rounds half to even on digit strings. Whatever passes must convert
-// to the value the reference gives, within -32768..32767; whatever fails must raise the
-// matching error and, through the start screen, leave both settings as they were.
+// to the value the reference gives, within -32768..32767; whatever fails, or lies outside, must
+// convert to nothing and, through the start screen, leave both settings as they were.
 //
 // Input: fields separated by the byte 0xFF. A byte below 0xE0 picks a character from a small
 // alphabet of the characters that matter to the grammar; 0xE0..0xFE take the next two bytes as
 // one raw UTF-16 code unit, so any text (lone surrogates included) can be reached.
 
-#include "app/conversion.h"
-#include "app/forms.h"
 #include "app/mdlpublic.h"
-#include "app/runtimeerror.h"
+#include "app/rt/conversion.h"
+#include "app/rt/forms.h"
 #include "game/frmmain.h"
 #include "start/entries.h"
 #include "start/frmindex.h"
@@ -133,23 +132,9 @@ Reference reference(const QString& text) {
 
 void checkOne(const QString& text) {
     const Reference want = reference(text);
-    if (rt::isNumeric(text) != want.numeric)
-        fail("isNumeric disagrees", text);
-
     const auto got = rt::tryToInt16(text);
     if (got.has_value() != want.value.has_value() || (got && int(*got) != *want.value))
         fail("tryToInt16 disagrees", text);
-
-    try {
-        const std::int16_t value = rt::toInt16(text);
-        if (!want.value || value != *want.value)
-            fail("toInt16 returned where it must not, or another value", text);
-    } catch (const rt::RuntimeError& error) {
-        const auto expected =
-            want.numeric ? rt::RuntimeError::Kind::Overflow : rt::RuntimeError::Kind::TypeMismatch;
-        if (want.value || error.kind() != expected)
-            fail("toInt16 raised the wrong error", text);
-    }
 }
 
 void checkPair(const QString& maxAdd, const QString& maxNumber) {
@@ -166,7 +151,7 @@ void checkPair(const QString& maxAdd, const QString& maxNumber) {
 // The whole start screen: the texts typed into its boxes, then "ゲーム開始".
 struct StartScreen {
     FakeServices fakes;
-    Forms forms{fakes.services};
+    rt::Forms forms{fakes.services};
 
     void check(const QString& maxAdd, const QString& maxNumber) {
         forms.show<frmIndex>();

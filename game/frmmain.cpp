@@ -1,13 +1,13 @@
 #include "frmmain.h"
 
-#include "app/conversion.h"
-#include "app/fonts.h"
-#include "app/forms.h"
-#include "app/image.h"
-#include "app/label.h"
-#include "app/line.h"
 #include "app/mdlpublic.h"
-#include "app/twips.h"
+#include "app/rt/conversion.h"
+#include "app/rt/fonts.h"
+#include "app/rt/forms.h"
+#include "app/rt/image.h"
+#include "app/rt/label.h"
+#include "app/rt/line.h"
+#include "app/rt/twips.h"
 #include "explosion/frmbomb.h"
 
 #include <QDir>
@@ -18,6 +18,7 @@ namespace {
 
 using rt::twips::Rect;
 
+const QString Caption = QStringLiteral("Quibbet 1.1");
 constexpr rt::twips::Size ClientSize{2505, 3480};
 const QColor FormColour(192, 255, 192);
 constexpr qreal LabelPoints = 18;
@@ -36,10 +37,10 @@ constexpr int Timer1Interval = 500; // milliseconds
 
 } // namespace
 
-frmMain::frmMain(Forms& forms, rt::Services& services)
+frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     : rt::Form(forms, services) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(rt::ApplicationTitle);
+    setWindowTitle(Caption);
     setBackground(FormColour);
     setFixedSingleBorder(rt::twips::toPixels(ClientSize));
 
@@ -116,7 +117,7 @@ void frmMain::cmdNext_Click() {
 }
 
 void frmMain::Form_Load() {
-    setWindowTitle(rt::ApplicationTitle);
+    setWindowTitle(Caption);
     lblMaxNumber->setText(rt::toText(mdlPublic::MaxNumber));
     Timer1->start();
 }

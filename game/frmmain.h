@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/form.h"
+#include "app/rt/form.h"
 #include "game/fusesequence.h"
 #include "game/turnrules.h"
 
@@ -18,10 +18,7 @@ class frmMain : public rt::Form {
     Q_OBJECT
 
 public:
-    frmMain(Forms& forms, rt::Services& services);
-
-    const game::TurnRules& rules() const { return m_rules; }
-    const game::FuseSequence& fuse() const { return m_fuse; }
+    frmMain(rt::Forms& forms, rt::Services& services);
 
 protected:
     // Sets the caption and writes the bomb number, from MaxNumber, into lblMaxNumber; Timer1

@@ -1,6 +1,6 @@
 #include "turnrules.h"
 
-#include "app/conversion.h"
+#include "app/rt/conversion.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "entries.h"
 
-#include "app/conversion.h"
+#include "app/rt/conversion.h"
 
 namespace start {
 

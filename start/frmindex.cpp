@@ -1,11 +1,11 @@
 #include "frmindex.h"
 
-#include "app/fonts.h"
-#include "app/forms.h"
-#include "app/label.h"
 #include "app/mdlpublic.h"
-#include "app/textbox.h"
-#include "app/twips.h"
+#include "app/rt/fonts.h"
+#include "app/rt/forms.h"
+#include "app/rt/label.h"
+#include "app/rt/textbox.h"
+#include "app/rt/twips.h"
 #include "game/frmmain.h"
 #include "start/entries.h"
 
@@ -17,6 +17,7 @@ namespace {
 
 using rt::twips::Rect;
 
+const QString Caption = QStringLiteral("Quibbet 1.1");
 constexpr rt::twips::Size ClientSize{3750, 2970};
 const QColor FormColour(255, 255, 192);
 
@@ -51,15 +52,23 @@ QLineEdit* makeTextBox(QWidget* form, const char* name, const QString& text, Rec
     return box;
 }
 
+// The help page's failure message: two lines joined by CR LF.
+QString helpFailureMessage() {
+    return QStringLiteral("Microsoft InternetExplorer（Ver 5.0以上推進）がありません。") +
+           QStringLiteral("\r\n") +
+           QStringLiteral(
+               "（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）");
+}
+
 } // namespace
 
-frmIndex::frmIndex(Forms& forms, rt::Services& services)
+frmIndex::frmIndex(rt::Forms& forms, rt::Services& services)
     : rt::Form(forms, services) {
     setObjectName(QStringLiteral("frmIndex"));
-    setWindowTitle(rt::ApplicationTitle);
+    setWindowTitle(Caption);
     setBackground(FormColour);
     setFixedSingleBorder(rt::twips::toPixels(ClientSize));
-    move(services.screens.screenGeometry(nullptr).topLeft());
+    move(services.screens.screenGeometry().topLeft());
 
     // Every label here has the sunken edge and fits its caption, keeping its left edge.
     const auto makeLabel = [this](const char* name, const QString& caption, Rect rect) {
@@ -105,13 +114,6 @@ frmIndex::frmIndex(Forms& forms, rt::Services& services)
 
     connectHandler(cmdStart, &QPushButton::clicked, &frmIndex::cmdStart_Click);
     connectHandler(cmdHelp, &QPushButton::clicked, &frmIndex::cmdHelp_Click);
-}
-
-QString frmIndex::helpFailureMessage() {
-    return QStringLiteral("Microsoft InternetExplorer（Ver 5.0以上推進）がありません。") +
-           QStringLiteral("\r\n") +
-           QStringLiteral(
-               "（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）");
 }
 
 void frmIndex::cmdStart_Click() {

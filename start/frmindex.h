@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/form.h"
+#include "app/rt/form.h"
 
 #include <array>
 
@@ -16,10 +16,7 @@ class frmIndex : public rt::Form {
     Q_OBJECT
 
 public:
-    frmIndex(Forms& forms, rt::Services& services);
-
-    // The help page's failure message, two lines joined by CR LF.
-    static QString helpFailureMessage();
+    frmIndex(rt::Forms& forms, rt::Services& services);
 
 private Q_SLOTS:
     // Checks both entries; refuses them with one message, or stores MaxAdd then MaxNumber,

@@ -12,20 +12,20 @@
 //   programdriver overflow      bomb number 0: presses until the count overflows; the error
 //                               box's text is printed and the box accepted
 //   programdriver help          clicks "ヘルプ"; any box's text is printed and the box accepted;
-//                               once the request has an outcome, prints the entries and closes
-//                               the start screen
+//                               once the request has an outcome (a box was shown, or the file
+//                               named by QUIBBET_TEST_RECORD exists and the opener has ended),
+//                               prints the entries and closes the start screen
 //
 // A scenario whose last step fails to end the program exits with status 43.
 
-#include "app/application.h"
-#include "app/forms.h"
-#include "app/mdlmain.h"
-#include "app/qthelp.h"
-#include "app/qtservices.h"
+#include "app/program.h"
+#include "app/rt/forms.h"
 #include "explosion/frmbomb.h"
 #include "game/frmmain.h"
 #include "start/frmindex.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,7 +45,7 @@ template <typename W> W* child(QWidget* form, const char* name) {
     return form->findChild<W*>(QString::fromLatin1(name));
 }
 
-void startGame(Forms& forms, const QString& maxNumber, const QString& maxAdd) {
+void startGame(rt::Forms& forms, const QString& maxNumber, const QString& maxAdd) {
     frmIndex* start = forms.instance<frmIndex>();
     child<QLineEdit>(start, "txtMaxNumber")->setText(maxNumber);
     child<QLineEdit>(start, "txtMaxAdd")->setText(maxAdd);
@@ -53,7 +53,7 @@ void startGame(Forms& forms, const QString& maxNumber, const QString& maxAdd) {
 }
 
 // Plays up to the explosion; the explosion screen is then the active window.
-frmBomb* explode(Forms& forms) {
+frmBomb* explode(rt::Forms& forms) {
     startGame(forms, QStringLiteral("1"), QStringLiteral("3"));
     child<QPushButton>(forms.instance<frmMain>(), "cmdAdd")->click();
     frmBomb* bomb = forms.instance<frmBomb>();
@@ -65,7 +65,7 @@ frmBomb* explode(Forms& forms) {
     return bomb;
 }
 
-void sayWhetherTheGameIsLoaded(Forms& forms) {
+void sayWhetherTheGameIsLoaded(rt::Forms& forms) {
     frmMain* game = forms.instance<frmMain>();
     say(game && game->isVisible() ? QStringLiteral("game screen loaded behind")
                                   : QStringLiteral("game screen gone"));
@@ -77,11 +77,26 @@ void lastStep(const std::function<void()>& step) {
     step();
 }
 
+// Whether a box has been shown so far.
+bool boxShown = false;
+
+// Whether this process has a child process running (the help page's opener, say).
+bool hasChildren() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 // Accepts whatever modal box opens, after printing its title, text, buttons and icon.
 void acceptBoxes() {
     auto* watcher = new QTimer(qApp);
     QObject::connect(watcher, &QTimer::timeout, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxShown = true;
             const bool okOnly =
                 box->buttons().size() == 1 &&
                 box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok);
@@ -97,7 +112,7 @@ void acceptBoxes() {
     watcher->start(20);
 }
 
-void script(Forms& forms, rt::Services& services, const QString& scenario) {
+void script(rt::Forms& forms, const QString& scenario) {
     if (scenario == QLatin1String("close-start")) {
         forms.instance<frmIndex>()->close();
     } else if (scenario == QLatin1String("close-game")) {
@@ -133,16 +148,19 @@ void script(Forms& forms, rt::Services& services, const QString& scenario) {
     } else if (scenario == QLatin1String("help")) {
         acceptBoxes();
         child<QPushButton>(forms.instance<frmIndex>(), "cmdHelp")->click();
-        auto& help = dynamic_cast<rt::QtHelp&>(services.help);
+        const QString record = qEnvironmentVariable("QUIBBET_TEST_RECORD");
         auto* outcome = new QTimer(qApp);
-        QObject::connect(outcome, &QTimer::timeout, [&forms, &help, outcome] {
-            if (help.pending() != 0)
+        QObject::connect(outcome, &QTimer::timeout, [&forms, record, outcome] {
+            if (!boxShown && !(QFile::exists(record) && !hasChildren()))
                 return;
             outcome->stop();
-            frmIndex* start = forms.instance<frmIndex>();
-            say(QStringLiteral("entries: ") + child<QLineEdit>(start, "txtMaxNumber")->text() +
-                QStringLiteral(" ") + child<QLineEdit>(start, "txtMaxAdd")->text());
-            lastStep([start] { start->close(); });
+            // Time for the opener's end to reach the program, which must report nothing now.
+            QTimer::singleShot(300, [&forms] {
+                frmIndex* start = forms.instance<frmIndex>();
+                say(QStringLiteral("entries: ") + child<QLineEdit>(start, "txtMaxNumber")->text() +
+                    QStringLiteral(" ") + child<QLineEdit>(start, "txtMaxAdd")->text());
+                lastStep([start] { start->close(); });
+            });
         });
         outcome->start(20);
     }
@@ -151,10 +169,7 @@ void script(Forms& forms, rt::Services& services, const QString& scenario) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    rt::Application app(argc, argv);
-    rt::QtServices qt;
-    Forms forms(qt.services());
     const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    QTimer::singleShot(0, [&] { script(forms, qt.services(), scenario); });
-    return app.run(qt.services(), [&forms] { mdlMain::Main(forms); });
+    return runProgram(argc, argv,
+                      [&scenario](rt::Forms& forms, rt::Services&) { script(forms, scenario); });
 }

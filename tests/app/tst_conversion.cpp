@@ -1,5 +1,5 @@
-#include "app/conversion.h"
-#include "app/runtimeerror.h"
+#include "app/rt/conversion.h"
+#include "app/rt/runtimeerror.h"
 
 #include <QTest>
 
@@ -17,23 +17,19 @@ private Q_SLOTS:
     void realReadsBackIntegerText();
 };
 
-enum class Outcome { Value, NotNumeric, Overflow };
-Q_DECLARE_METATYPE(Outcome)
-
 void tst_Conversion::entries_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<Outcome>("outcome");
-    QTest::addColumn<int>("value");
+    QTest::addColumn<std::optional<int>>("value");
 
     const auto value = [](const char* name, const QString& text, int v) {
-        QTest::newRow(name) << text << Outcome::Value << v;
+        QTest::newRow(name) << text << std::optional<int>(v);
     };
-    const auto refused = [](const char* name, const QString& text) {
-        QTest::newRow(name) << text << Outcome::NotNumeric << 0;
-    };
+    // Numeric, but outside -32768..32767.
     const auto overflow = [](const char* name, const QString& text) {
-        QTest::newRow(name) << text << Outcome::Overflow << 0;
+        QTest::newRow(name) << text << std::optional<int>();
     };
+    // Not numeric.
+    const auto refused = overflow;
 
     value("plain", QStringLiteral("21"), 21);
     value("zero", QStringLiteral("0"), 0);
@@ -92,22 +88,12 @@ void tst_Conversion::entries_data() {
 
 void tst_Conversion::entries() {
     QFETCH(QString, text);
-    QFETCH(Outcome, outcome);
-    QFETCH(int, value);
+    QFETCH(std::optional<int>, value);
 
-    QCOMPARE(rt::isNumeric(text), outcome != Outcome::NotNumeric);
     const auto converted = rt::tryToInt16(text);
-    QCOMPARE(converted.has_value(), outcome == Outcome::Value);
-
-    try {
-        const std::int16_t result = rt::toInt16(text);
-        QCOMPARE(outcome, Outcome::Value);
-        QCOMPARE(int(result), value);
-        QCOMPARE(int(*converted), value);
-    } catch (const rt::RuntimeError& error) {
-        QVERIFY(outcome != Outcome::Value);
-        QCOMPARE(error.kind(), outcome == Outcome::Overflow ? Kind::Overflow : Kind::TypeMismatch);
-    }
+    QCOMPARE(converted.has_value(), value.has_value());
+    if (value)
+        QCOMPARE(int(*converted), *value);
 }
 
 void tst_Conversion::textAndFormat_data() {
@@ -132,7 +118,7 @@ void tst_Conversion::textAndFormat() {
     const auto v = static_cast<std::int16_t>(value);
     QCOMPARE(rt::toText(v), text);
     QCOMPARE(rt::format(v, u"00"), formatted);
-    QCOMPARE(rt::toInt16(rt::toText(v)), v);
+    QCOMPARE(rt::tryToInt16(rt::toText(v)), std::optional<std::int16_t>(v));
 }
 
 void tst_Conversion::plusOneStopsAtTheTop() {

@@ -1,5 +1,5 @@
-#include "app/fonts.h"
-#include "app/forms.h"
+#include "app/rt/fonts.h"
+#include "app/rt/forms.h"
 #include "explosion/frmbomb.h"
 #include "game/frmmain.h"
 #include "start/frmindex.h"
@@ -54,7 +54,7 @@ void tst_Fonts::holdsEveryShownCharacter_data() {
     QTest::newRow("full-width forms") << fullWidth;
 
     // The list the font was cut from, which holds the messages and the error box's texts.
-    QFile list(QStringLiteral(QUIBBET_FONT_CHARACTERS));
+    QFile list(QStringLiteral(QUIBBET_SOURCE_DIR "/assets/fonts/characters.txt"));
     QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
     for (const QString& line : QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'))) {
         if (!line.isEmpty())
@@ -63,7 +63,7 @@ void tst_Fonts::holdsEveryShownCharacter_data() {
 
     // What the three screens show, read from their windows and controls.
     FakeServices fakes;
-    Forms forms(fakes.services);
+    rt::Forms forms(fakes.services);
     forms.show<frmIndex>();
     forms.show<frmMain>();
     forms.show<frmBomb>();

@@ -73,8 +73,6 @@ void tst_Paths::folders() {
              QFileInfo(page.fileName()).canonicalFilePath());
     QVERIFY2(!QFile::exists(base.filePath(QStringLiteral("pwned"))), "a shell ran the name");
 
-    if (output.contains(QStringLiteral("fuse: none")))
-        QSKIP("the game screen has no fuse timer (Timer1) to read the pictures");
     QVERIFY2(output.contains(QStringLiteral("fuse: shown")), qPrintable(output));
 }
 

@@ -1,7 +1,8 @@
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
-// How the real program ends, watched from outside: its exit status and what it printed.
+// How the real program ends, watched from outside: its exit status and all it printed.
 class tst_ProgramEnd : public QObject {
     Q_OBJECT
 
@@ -13,17 +14,22 @@ private Q_SLOTS:
 void tst_ProgramEnd::ends_data() {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<int>("status");
+    // A pattern for the whole output, line breaks included.
     QTest::addColumn<QString>("printed");
 
     QTest::newRow("closing the start screen") << "close-start" << 0 << "";
     QTest::newRow("closing the game screen during play") << "close-game" << 0 << "";
     QTest::newRow("終了 with the game screen loaded behind")
-        << "explode-quit" << 0 << "game screen loaded behind";
+        << "explode-quit" << 0 << "game screen loaded behind\n";
     QTest::newRow("Esc with the game screen loaded behind")
-        << "explode-esc" << 0 << "game screen loaded behind";
+        << "explode-esc" << 0 << "game screen loaded behind\n";
     QTest::newRow("closing the game screen after the explosion, then 終了")
-        << "explode-close" << 0 << "running with the explosion screen";
-    QTest::newRow("count overflow") << "overflow" << 1 << "box: Quibbet 1.1 | 実行時エラー";
+        << "explode-close" << 0 << "running with the explosion screen\n";
+    QTest::newRow("count overflow")
+        << "overflow" << 1
+        << "box: Quibbet 1\\.1 \\| 実行時エラー[^|]*\nオーバーフロー[^|]* \\| buttons: OK \\| "
+           "icon: "
+           "shown\n";
 }
 
 void tst_ProgramEnd::ends() {
@@ -39,9 +45,9 @@ void tst_ProgramEnd::ends() {
 
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), status);
-    QVERIFY2(output.contains(printed), qPrintable(output));
-    if (scenario == QLatin1String("overflow"))
-        QVERIFY2(output.contains(QStringLiteral("オーバーフロー")), qPrintable(output));
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(printed));
+    QVERIFY2(whole.isValid(), qPrintable(whole.errorString()));
+    QVERIFY2(whole.match(output).hasMatch(), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_ProgramEnd)

@@ -1,5 +1,5 @@
-#include "app/forms.h"
-#include "app/qthelp.h"
+#include "app/rt/forms.h"
+#include "app/rt/qthelp.h"
 #include "start/frmindex.h"
 #include "support/fakeservices.h"
 
@@ -35,11 +35,10 @@ namespace {
 
 const QString HostileName = QStringLiteral("a b 日本語 '$(touch pwned)' \"q\" -leading");
 
-QString failureLines() {
-    return QStringLiteral(
-        "Microsoft InternetExplorer（Ver 5.0以上推進）がありません。\n"
-        "（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）");
-}
+const QString FailureFirst =
+    QStringLiteral("Microsoft InternetExplorer（Ver 5.0以上推進）がありません。");
+const QString FailureSecond =
+    QStringLiteral("（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）");
 
 bool writeScript(const QString& path, const QString& body, bool executable = true) {
     QFile file(path);
@@ -63,8 +62,7 @@ QStringList lines(const QString& path) {
 // The start screen with the real opener and every other service watched.
 struct Screen {
     explicit Screen(rt::QtHelp& help)
-        : services{fakes.messageBox, fakes.program, fakes.errors,
-                   fakes.pictures,   help,          fakes.screens} {
+        : fakes(RealServices{.help = &help}) {
         fakes.program.programFolder = QStringLiteral("/opt/") + HostileName;
         forms.show<frmIndex>();
     }
@@ -72,8 +70,7 @@ struct Screen {
         forms.instance<frmIndex>()->findChild<QPushButton*>(QStringLiteral("cmdHelp"))->click();
     }
     FakeServices fakes;
-    rt::Services services;
-    Forms forms{services};
+    rt::Forms forms{fakes.services};
 };
 
 } // namespace
@@ -118,21 +115,20 @@ void tst_QtHelp::outcomes() {
     screen.clickHelp();
     // The click never reports by itself: the message comes later, from the event loop.
     QVERIFY(screen.fakes.messageBox.shown.isEmpty());
-    QCOMPARE(help.pending(), 2);
 
-    QTRY_COMPARE_WITH_TIMEOUT(help.pending(), 0, 20000);
+    const auto& shown = screen.fakes.messageBox.shown;
     const bool runs = present && executable;
     if (runs) {
         QTRY_COMPARE_WITH_TIMEOUT(lines(log).count(QStringLiteral("end")), 2, 20000);
-        // Lets a late end reach the opener's handlers, which must ignore it.
-        QTest::qWait(200);
+        // Lets the openers' ends, late ones included, reach their handlers.
+        QTest::qWait(300);
     }
-
-    const auto& shown = screen.fakes.messageBox.shown;
+    if (failed)
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 20000);
     QCOMPARE(shown.size(), failed ? 2 : 0);
     for (const ShownMessage& box : shown) {
-        QCOMPARE(box.text, frmIndex::helpFailureMessage());
-        QCOMPARE(box.title, rt::ApplicationTitle);
+        QCOMPARE(box.text, FailureFirst + QStringLiteral("\r\n") + FailureSecond);
+        QCOMPARE(box.title, QStringLiteral("Quibbet 1.1"));
     }
     QVERIFY(screen.fakes.errors.kinds.isEmpty());
     QVERIFY(screen.forms.instance<frmIndex>()->isVisible());
@@ -172,7 +168,6 @@ void tst_QtHelp::neverWaitsAndEndKillsOpener() {
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 20000);
         pid = lines(pidFile).value(0).toLongLong();
         QVERIFY(pid > 0);
-        QCOMPARE(help->pending(), 1);
         QVERIFY(screen.fakes.messageBox.shown.isEmpty());
 
         // The program ends while the opener runs: its kill is no failure to report.
@@ -254,7 +249,8 @@ void tst_QtHelp::realOpener() {
         QCOMPARE(url.toLocalFile(), folder + QStringLiteral("/Index.htm"));
     } else {
         QCOMPARE(output.count(QStringLiteral("box:")), 1);
-        QVERIFY2(output.contains(QStringLiteral("box: Quibbet 1.1 | ") + failureLines() +
+        QVERIFY2(output.contains(QStringLiteral("box: Quibbet 1.1 | ") + FailureFirst +
+                                 QStringLiteral("\n") + FailureSecond +
                                  QStringLiteral(" | buttons: OK | icon: none")),
                  qPrintable(output));
         QVERIFY(!QFile::exists(record));

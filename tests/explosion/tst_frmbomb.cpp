@@ -1,12 +1,9 @@
-#include "app/application.h"
-#include "app/fonts.h"
-#include "app/forms.h"
-#include "app/label.h"
-#include "app/mdlpublic.h"
-#include "app/qtservices.h"
+#include "app/rt/application.h"
+#include "app/rt/fonts.h"
+#include "app/rt/label.h"
+#include "app/rt/qtservices.h"
 #include "explosion/frmbomb.h"
-#include "game/frmmain.h"
-#include "support/fakeservices.h"
+#include "support/gamescreen.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -39,8 +36,8 @@ public:
     QRect geometry;
 };
 
-// The explosion screen as the game screen opens it, with the real screens and fakes for the
-// rest, on a platform with two screens.
+// The explosion screen as the game screen opens it, with the real screen service and fakes for
+// the rest, on a platform with two screens.
 class tst_FrmBomb : public QObject {
     Q_OBJECT
 
@@ -58,17 +55,15 @@ private Q_SLOTS:
     void endsTheProgram();
 
 private:
-    // Shows the game screen on the given screen and presses "＋" with bomb number 1.
+    // Shows the game screen on the given screen, active, and presses "＋" with bomb number 1.
     void explode(int screenIndex);
     QPushButton* button(QWidget* form, const char* name) const {
         return form->findChild<QPushButton*>(QString::fromLatin1(name));
     }
     rt::Label* label() const { return m_bomb->findChild<rt::Label*>(QStringLiteral("Label1")); }
 
-    std::unique_ptr<FakeServices> m_fakes;
-    std::unique_ptr<rt::QtScreens> m_screens;
-    std::unique_ptr<rt::Services> m_services;
-    std::unique_ptr<Forms> m_forms;
+    rt::QtScreens m_screens;
+    std::unique_ptr<GameScreen> m_screen;
     FirstShow m_firstShow;
     frmMain* m_game = nullptr;
     frmBomb* m_bomb = nullptr;
@@ -76,40 +71,30 @@ private:
 
 void tst_FrmBomb::init() {
     QCOMPARE(QGuiApplication::screens().size(), 2);
-    m_fakes = std::make_unique<FakeServices>();
-    m_screens = std::make_unique<rt::QtScreens>();
-    m_services = std::make_unique<rt::Services>(rt::Services{m_fakes->messageBox, m_fakes->program,
-                                                             m_fakes->errors, m_fakes->pictures,
-                                                             m_fakes->help, *m_screens});
-    m_forms = std::make_unique<Forms>(*m_services);
     m_firstShow.seen = false;
     qApp->installEventFilter(&m_firstShow);
 }
 
 void tst_FrmBomb::cleanup() {
     qApp->removeEventFilter(&m_firstShow);
-    m_forms.reset();
-    m_services.reset();
-    m_screens.reset();
-    m_fakes.reset();
+    m_screen.reset();
     m_game = nullptr;
     m_bomb = nullptr;
 }
 
 void tst_FrmBomb::explode(int screenIndex) {
-    mdlPublic::MaxNumber = 1;
-    mdlPublic::MaxAdd = 3;
-    m_forms->show<frmMain>();
-    m_game = m_forms->instance<frmMain>();
+    m_screen = std::make_unique<GameScreen>(1, 3, RealServices{.screens = &m_screens});
+    m_game = m_screen->form;
     QVERIFY(m_game);
     QScreen* screen = QGuiApplication::screens().at(screenIndex);
     m_game->setScreen(screen);
     m_game->move(screen->geometry().topLeft() + QPoint(40, 40));
-    QVERIFY(QTest::qWaitForWindowExposed(m_game));
+    m_game->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_game));
     QCOMPARE(m_game->screen(), screen);
 
-    button(m_game, "cmdAdd")->click();
-    m_bomb = m_forms->instance<frmBomb>();
+    m_screen->add()->click();
+    m_bomb = m_screen->forms.instance<frmBomb>();
     QVERIFY(m_bomb);
     QVERIFY(QTest::qWaitForWindowActive(m_bomb));
 }
@@ -146,8 +131,7 @@ void tst_FrmBomb::coversTheGameScreensScreen() {
     QCOMPARE(m_game->geometry(), gameGeometry);
     QVERIFY(button(m_game, "cmdAdd")->isEnabled());
     QVERIFY(button(m_game, "cmdNext")->isEnabled());
-    QVERIFY(!m_fakes->program.ended);
-    QVERIFY(m_fakes->errors.kinds.isEmpty());
+    QVERIFY(m_screen->goesOn());
 }
 
 void tst_FrmBomb::controlsKeepTheirPlaces_data() {
@@ -169,7 +153,6 @@ void tst_FrmBomb::controlsKeepTheirPlaces() {
 
     // One line as wide as its text: cut off by a narrow screen, never wrapped or shrunk.
     const QFontMetrics metrics(label()->font());
-    QVERIFY(!label()->wordWrap());
     QCOMPARE(label()->size(), label()->sizeHint());
     QVERIFY(label()->width() >= metrics.horizontalAdvance(label()->text()));
     QVERIFY(label()->height() < 2 * metrics.lineSpacing());
@@ -231,11 +214,12 @@ void tst_FrmBomb::endsTheProgram() {
     else
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
 
-    QVERIFY(m_fakes->program.ended);
-    QCOMPARE(m_fakes->program.status, 0);
-    QCOMPARE(m_fakes->program.endCalls, 1);
-    QVERIFY(m_fakes->errors.kinds.isEmpty());
-    QVERIFY(m_forms->instance<frmMain>());
+    const FakeServices& fakes = m_screen->fakes;
+    QVERIFY(fakes.program.ended);
+    QCOMPARE(fakes.program.status, 0);
+    QCOMPARE(fakes.program.endCalls, 1);
+    QVERIFY(fakes.errors.kinds.isEmpty());
+    QVERIFY(m_screen->forms.instance<frmMain>());
 }
 
 int main(int argc, char* argv[]) {

@@ -1,11 +1,8 @@
-#include "app/forms.h"
-#include "app/mdlpublic.h"
+#include "app/rt/label.h"
 #include "explosion/frmbomb.h"
-#include "game/frmmain.h"
-#include "support/fakeservices.h"
+#include "support/gamescreen.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include <QApplication>
 #include <QTest>
 
 using Kind = rt::RuntimeError::Kind;
@@ -15,9 +12,6 @@ class tst_FrmMain : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
-
     void loadShowsTheSettings();
     void presses_data();
     void presses();
@@ -25,47 +19,28 @@ private Q_SLOTS:
     void handOverAtAnyTime();
     void countOverflowIsARunTimeError();
     void enterAndTab();
-
-private:
-    void start(int maxNumber, int maxAdd);
-    QString count() const { return label("lblNumber")->text(); }
-    QLabel* label(const char* name) const {
-        return m_form->findChild<QLabel*>(QString::fromLatin1(name));
-    }
-    QPushButton* button(const char* name) const {
-        return m_form->findChild<QPushButton*>(QString::fromLatin1(name));
-    }
-
-    std::unique_ptr<FakeServices> m_fakes;
-    std::unique_ptr<Forms> m_forms;
-    frmMain* m_form = nullptr;
 };
 
-void tst_FrmMain::init() {
-    m_fakes = std::make_unique<FakeServices>();
-    m_forms = std::make_unique<Forms>(m_fakes->services);
+namespace {
+
+const QString HandOver = QStringLiteral("次の人に交代して下さい。");
+
+// Presses "＋" the given number of times; returns how many hand-over boxes they brought.
+long press(GameScreen& game, int times) {
+    const long before = game.fakes.messageBox.count;
+    for (int i = 0; i < times; ++i)
+        game.add()->click();
+    return game.fakes.messageBox.count - before;
 }
 
-void tst_FrmMain::cleanup() {
-    m_forms.reset();
-    m_fakes.reset();
-    m_form = nullptr;
-}
-
-void tst_FrmMain::start(int maxNumber, int maxAdd) {
-    mdlPublic::MaxNumber = std::int16_t(maxNumber);
-    mdlPublic::MaxAdd = std::int16_t(maxAdd);
-    m_forms->show<frmMain>();
-    m_form = m_forms->instance<frmMain>();
-    QVERIFY(m_form);
-}
+} // namespace
 
 void tst_FrmMain::loadShowsTheSettings() {
-    start(-7, 3);
-    QCOMPARE(m_form->windowTitle(), QStringLiteral("Quibbet 1.1"));
-    QCOMPARE(label("lblMaxNumber")->text(), QStringLiteral("-7"));
-    QCOMPARE(count(), QStringLiteral("00"));
-    QVERIFY(m_fakes->messageBox.shown.isEmpty());
+    GameScreen game(-7, 3);
+    QCOMPARE(game.form->windowTitle(), QStringLiteral("Quibbet 1.1"));
+    QCOMPARE(game.child<rt::Label>("lblMaxNumber")->text(), QStringLiteral("-7"));
+    QCOMPARE(game.count(), QStringLiteral("00"));
+    QVERIFY(game.fakes.messageBox.shown.isEmpty());
 }
 
 void tst_FrmMain::presses_data() {
@@ -96,106 +71,107 @@ void tst_FrmMain::presses() {
     QFETCH(int, handOvers);
     QFETCH(bool, exploded);
 
-    start(maxNumber, maxAdd);
-    const int narrowWidth = label("lblNumber")->width();
-    for (int i = 0; i < presses; ++i)
-        button("cmdAdd")->click();
+    GameScreen game(maxNumber, maxAdd);
+    const int narrowWidth = game.child("lblNumber")->width();
+    QCOMPARE(press(game, presses), long(handOvers));
 
-    QCOMPARE(count(), shownCount);
-    QCOMPARE(m_fakes->messageBox.shown.size(), qsizetype(handOvers));
-    for (const ShownMessage& message : std::as_const(m_fakes->messageBox.shown)) {
-        QCOMPARE(message.text, QStringLiteral("次の人に交代して下さい。"));
+    QCOMPARE(game.count(), shownCount);
+    for (const ShownMessage& message : std::as_const(game.fakes.messageBox.shown)) {
+        QCOMPARE(message.text, HandOver);
         QCOMPARE(message.title, QStringLiteral("Quibbet 1.1"));
     }
-    frmBomb* bomb = m_forms->instance<frmBomb>();
+    frmBomb* bomb = game.forms.instance<frmBomb>();
     QCOMPARE(bomb != nullptr, exploded);
     if (exploded)
         QVERIFY(bomb->isVisible());
-    QVERIFY(m_form->isVisible());
-    QVERIFY(m_fakes->errors.kinds.isEmpty());
+    QVERIFY(game.form->isVisible());
+    QVERIFY(game.fakes.errors.kinds.isEmpty());
     if (shownCount.size() > 2)
-        QVERIFY(label("lblNumber")->width() > narrowWidth);
+        QVERIFY(game.child("lblNumber")->width() > narrowWidth);
 }
 
+// The players see the new count while the box is open; after it the next player starts a
+// turn of their own.
 void tst_FrmMain::handOverShowsTheNewCount() {
-    start(21, 2);
+    GameScreen game(21, 2);
     QStringList countsWhileOpen;
-    m_fakes->messageBox.whileOpen = [&] {
-        countsWhileOpen.append(count());
+    game.fakes.messageBox.whileOpen = [&] {
+        countsWhileOpen.append(game.count());
     };
-    for (int i = 0; i < 4; ++i)
-        button("cmdAdd")->click();
+    QCOMPARE(press(game, 4), 2);
     QCOMPARE(countsWhileOpen, QStringList({QStringLiteral("02"), QStringLiteral("04")}));
-    QCOMPARE(m_form->rules().addCount(), std::int16_t(0));
-    QVERIFY(!m_form->rules().turnOver());
+    QCOMPARE(press(game, 1), 0);
+    QCOMPARE(press(game, 1), 1);
 }
 
 void tst_FrmMain::handOverAtAnyTime() {
-    start(21, 3);
-    button("cmdNext")->click();
-    QCOMPARE(m_fakes->messageBox.shown.size(), 1);
-    QCOMPARE(count(), QStringLiteral("00"));
+    GameScreen game(21, 3);
+    game.next()->click();
+    QCOMPARE(game.fakes.messageBox.shown.size(), 1);
+    QCOMPARE(game.fakes.messageBox.shown[0].text, HandOver);
+    QCOMPARE(game.count(), QStringLiteral("00"));
 
     // A voluntary hand-over gives the next player the full number of presses.
-    button("cmdAdd")->click();
-    button("cmdNext")->click();
-    button("cmdAdd")->click();
-    button("cmdAdd")->click();
-    QCOMPARE(m_fakes->messageBox.shown.size(), 2);
-    button("cmdAdd")->click();
-    QCOMPARE(m_fakes->messageBox.shown.size(), 3);
+    press(game, 1);
+    game.next()->click();
+    QCOMPARE(press(game, 2), 0);
+    QCOMPARE(press(game, 1), 1);
 
-    // Right after a forced hand-over, one more hand-over changes nothing else.
-    button("cmdNext")->click();
-    QCOMPARE(m_fakes->messageBox.shown.size(), 4);
-    QCOMPARE(count(), QStringLiteral("04"));
-    QCOMPARE(m_form->rules().addCount(), std::int16_t(0));
+    // Right after a forced hand-over, one more hand-over changes nothing else: the next player
+    // still has all three presses.
+    game.next()->click();
+    QCOMPARE(game.fakes.messageBox.shown.size(), 4);
+    QCOMPARE(game.count(), QStringLiteral("04"));
+    QCOMPARE(press(game, 2), 0);
+    QCOMPARE(press(game, 1), 1);
 }
 
 void tst_FrmMain::countOverflowIsARunTimeError() {
-    start(0, 0);
-    for (int i = 0; i < 32767; ++i)
-        button("cmdAdd")->click();
-    QCOMPARE(count(), QStringLiteral("32767"));
-    QVERIFY(m_fakes->errors.kinds.isEmpty());
+    GameScreen game(0, 0);
+    press(game, 32767);
+    QCOMPARE(game.count(), QStringLiteral("32767"));
+    QVERIFY(game.fakes.errors.kinds.isEmpty());
 
-    button("cmdAdd")->click();
-    QCOMPARE(m_fakes->errors.kinds, QList<Kind>{Kind::Overflow});
-    QCOMPARE(m_form->rules().number(), std::int16_t(32767));
-    QCOMPARE(count(), QStringLiteral("32767"));
+    press(game, 1);
+    QCOMPARE(game.fakes.errors.kinds, QList<Kind>{Kind::Overflow});
+    QCOMPARE(game.count(), QStringLiteral("32767"));
+    // Nothing wrapped: the count is still at the top, so the next press overflows again.
+    press(game, 1);
+    QCOMPARE(game.fakes.errors.kinds, QList<Kind>({Kind::Overflow, Kind::Overflow}));
+    QCOMPARE(game.count(), QStringLiteral("32767"));
 }
 
 void tst_FrmMain::enterAndTab() {
-    start(21, 3);
-    QVERIFY(QTest::qWaitForWindowActive(m_form));
-    QCOMPARE(QApplication::focusWidget(), button("cmdAdd"));
+    GameScreen game(21, 3);
+    QVERIFY(QTest::qWaitForWindowActive(game.form));
+    QCOMPARE(QApplication::focusWidget(), game.add());
     // "＋" is drawn as the default button unless "次の人へ" has the focus.
-    QVERIFY(button("cmdAdd")->isDefault());
-    QVERIFY(!button("cmdNext")->isDefault());
+    QVERIFY(game.add()->isDefault());
+    QVERIFY(!game.next()->isDefault());
 
-    QTest::keyClick(m_form, Qt::Key_Return);
-    QCOMPARE(count(), QStringLiteral("01"));
+    QTest::keyClick(game.form, Qt::Key_Return);
+    QCOMPARE(game.count(), QStringLiteral("01"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), button("cmdNext"));
-    QVERIFY(!button("cmdAdd")->isDefault());
-    QVERIFY(button("cmdNext")->isDefault());
+    QCOMPARE(QApplication::focusWidget(), game.next());
+    QVERIFY(!game.add()->isDefault());
+    QVERIFY(game.next()->isDefault());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(m_fakes->messageBox.shown.size(), 1);
-    QCOMPARE(count(), QStringLiteral("01"));
+    QCOMPARE(game.fakes.messageBox.shown.size(), 1);
+    QCOMPARE(game.count(), QStringLiteral("01"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), button("cmdAdd"));
-    QVERIFY(button("cmdAdd")->isDefault());
+    QCOMPARE(QApplication::focusWidget(), game.add());
+    QVERIFY(game.add()->isDefault());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(count(), QStringLiteral("02"));
+    QCOMPARE(game.count(), QStringLiteral("02"));
 
     // With the focus on no button at all, Enter still presses the default button.
-    m_form->setFocus();
-    QCOMPARE(QApplication::focusWidget(), m_form);
-    QVERIFY(button("cmdAdd")->isDefault());
-    QTest::keyClick(m_form, Qt::Key_Return);
-    QCOMPARE(count(), QStringLiteral("03"));
+    game.form->setFocus();
+    QCOMPARE(QApplication::focusWidget(), game.form);
+    QVERIFY(game.add()->isDefault());
+    QTest::keyClick(game.form, Qt::Key_Return);
+    QCOMPARE(game.count(), QStringLiteral("03"));
 }
 
 QTEST_MAIN(tst_FrmMain)

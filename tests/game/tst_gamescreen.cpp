@@ -1,18 +1,14 @@
-#include "app/fonts.h"
-#include "app/forms.h"
-#include "app/image.h"
-#include "app/label.h"
-#include "app/line.h"
-#include "app/mdlpublic.h"
-#include "app/twips.h"
+#include "app/rt/fonts.h"
+#include "app/rt/image.h"
+#include "app/rt/label.h"
+#include "app/rt/twips.h"
 #include "explosion/frmbomb.h"
-#include "game/frmmain.h"
-#include "support/fakeservices.h"
+#include "support/gamescreen.h"
+#include "support/picturefiles.h"
 
 #include <QFile>
 #include <QFontInfo>
 #include <QImageReader>
-#include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -23,8 +19,7 @@ class tst_GameScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
+    void cleanup() { m_game.reset(); }
 
     void window();
     void frontToBack();
@@ -40,38 +35,33 @@ private Q_SLOTS:
     void icon();
 
 private:
-    void start(int maxNumber = 21, int maxAdd = 3);
-    void tick();
+    // The game screen, its fuse handed a blue picture for bomb002.jpg and a magenta one for
+    // bomb001.jpg.
+    GameScreen& start(int maxNumber = 21, int maxAdd = 3);
     template <typename W = QWidget> W* child(const char* name) const {
-        return m_form->findChild<W*>(QString::fromLatin1(name));
+        return m_game->child<W>(name);
     }
     rt::Image* imgBomb() const { return child<rt::Image>("imgBomb"); }
-    QString fileOf(const QString& path) const { return path.section(QLatin1Char('/'), -1); }
+    // The colour the bomb picture shows in its top-left corner, clear of the digits.
+    QColor shownColour() const { return m_game->shown().pixelColor(2, 2); }
 
-    std::unique_ptr<FakeServices> m_fakes;
-    std::unique_ptr<Forms> m_forms;
-    frmMain* m_form = nullptr;
+    std::unique_ptr<GameScreen> m_game;
 };
 
 namespace {
+
+using picturefiles::solid;
 
 const QColor Picture002(0, 0, 255);
 const QColor Picture001(255, 0, 255);
 const QColor FormGreen(192, 255, 192);
 
-QImage filled(QSize size, const QColor& colour) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
+QString fileOf(const QString& path) {
+    return path.section(QLatin1Char('/'), -1);
 }
 
-// A picture split into a red upper half and a blue lower half, to see where it is drawn.
-QImage halves(QSize size) {
-    QImage image = filled(size, Qt::blue);
-    for (int y = 0; y < size.height() / 2; ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixelColor(x, y, Qt::red);
-    return image;
+std::optional<QImage> colouredByName(const QString& path, QSize size) {
+    return solid(size, fileOf(path) == QLatin1String("bomb002.jpg") ? Picture002 : Picture001);
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance = 24) {
@@ -90,42 +80,19 @@ int countNear(const QImage& image, QRect area, const QColor& colour, int toleran
 
 } // namespace
 
-void tst_GameScreen::init() {
-    m_fakes = std::make_unique<FakeServices>();
-    m_fakes->pictures.answer = [this](const QString& path, QSize size) {
-        return filled(size, fileOf(path) == QLatin1String("bomb002.jpg") ? Picture002 : Picture001);
-    };
-    m_forms = std::make_unique<Forms>(m_fakes->services);
-}
-
-void tst_GameScreen::cleanup() {
-    m_forms.reset();
-    m_fakes.reset();
-    m_form = nullptr;
-}
-
-void tst_GameScreen::start(int maxNumber, int maxAdd) {
-    mdlPublic::MaxNumber = std::int16_t(maxNumber);
-    mdlPublic::MaxAdd = std::int16_t(maxAdd);
-    m_forms->show<frmMain>();
-    m_form = m_forms->instance<frmMain>();
-    QVERIFY(m_form);
-}
-
-// One tick of Timer1, through its signal, as the event loop would deliver it.
-void tst_GameScreen::tick() {
-    QTimer* timer = child<QTimer>("Timer1");
-    QVERIFY(timer);
-    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+GameScreen& tst_GameScreen::start(int maxNumber, int maxAdd) {
+    m_game = std::make_unique<GameScreen>(maxNumber, maxAdd);
+    m_game->fakes.pictures.answer = colouredByName;
+    return *m_game;
 }
 
 void tst_GameScreen::window() {
-    start();
-    QCOMPARE(m_form->size(), QSize(167, 232));
-    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
-    QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(m_form->windowFlags() & Qt::WindowMinimizeButtonHint);
-    QCOMPARE(m_form->palette().color(QPalette::Window), FormGreen);
+    QWidget* form = start().form;
+    QCOMPARE(form->size(), QSize(167, 232));
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(form->palette().color(QPalette::Window), FormGreen);
 
     QCOMPARE(imgBomb()->geometry(), rt::twips::toPixels(rt::twips::Rect{372, 540, 1800, 1980}));
     QCOMPARE(child("cmdAdd")->geometry(),
@@ -133,12 +100,12 @@ void tst_GameScreen::window() {
     QCOMPARE(child("cmdNext")->geometry(),
              rt::twips::toPixels(rt::twips::Rect{564, 3048, 1320, 372}));
     QCOMPARE(child("Line1")->geometry(), QRect(QPoint(38, 130), QPoint(128, 130)));
-    QCOMPARE(child<QPushButton>("cmdAdd")->text(), QStringLiteral("＋"));
-    QCOMPARE(child<QPushButton>("cmdNext")->text(), QStringLiteral("次の人へ"));
-    QCOMPARE(child<QLabel>("lblTitle")->text(), QStringLiteral("Quibbet"));
+    QCOMPARE(m_game->add()->text(), QStringLiteral("＋"));
+    QCOMPARE(m_game->next()->text(), QStringLiteral("次の人へ"));
+    QCOMPARE(child<rt::Label>("lblTitle")->text(), QStringLiteral("Quibbet"));
 
     for (const char* name : {"lblTitle", "lblNumber", "lblMaxNumber"}) {
-        const QFont font = child<QLabel>(name)->font();
+        const QFont font = child(name)->font();
         QCOMPARE(font.pointSizeF(), 18.0);
         QCOMPARE(font.weight(), QFont::Normal);
         QCOMPARE(QFontInfo(font).family(), rt::ProgramFontFamily);
@@ -150,23 +117,22 @@ void tst_GameScreen::window() {
 }
 
 void tst_GameScreen::frontToBack() {
-    start();
+    QWidget* form = start().form;
     QStringList backToFront;
-    for (QObject* object : m_form->children())
+    for (QObject* object : form->children())
         if (object->isWidgetType())
             backToFront.append(object->objectName());
     QCOMPARE(backToFront, QStringList({"lblTitle", "imgBomb", "lblNumber", "Line1", "lblMaxNumber",
                                        "cmdAdd", "cmdNext"}));
-    for (const char* name : {"lblTitle", "lblNumber", "lblMaxNumber"})
+    for (const char* name : {"lblTitle", "lblNumber", "lblMaxNumber", "imgBomb"})
         QCOMPARE(child(name)->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(imgBomb()->focusPolicy(), Qt::NoFocus);
 }
 
 // The labels and the line are drawn over the picture, which shows around the digits.
 void tst_GameScreen::digitsOverThePicture() {
-    start();
-    tick();
-    const QImage shot = m_form->grab().toImage();
+    QWidget* form = start().form;
+    QVERIFY(m_game->tick());
+    const QImage shot = form->grab().toImage();
     const QRect picture = imgBomb()->geometry();
     for (const char* name : {"lblNumber", "lblMaxNumber"}) {
         const QRect box = child(name)->geometry();
@@ -180,7 +146,7 @@ void tst_GameScreen::digitsOverThePicture() {
     }
     const QRect line = child("Line1")->geometry();
     QVERIFY(picture.contains(line));
-    QCOMPARE(countNear(shot, line, m_form->palette().color(QPalette::WindowText), 8), line.width());
+    QCOMPARE(countNear(shot, line, form->palette().color(QPalette::WindowText), 8), line.width());
     // The title keeps its own ground; the buttons lie in front of everything.
     const QRect title = child("lblTitle")->geometry().adjusted(2, 2, -2, -2);
     QVERIFY(countNear(shot, title, QColor(255, 224, 192), 8) > title.width() * title.height() / 2);
@@ -189,10 +155,10 @@ void tst_GameScreen::digitsOverThePicture() {
 
 void tst_GameScreen::threeDigitsWiden() {
     start(0, 0);
-    auto* number = child<QLabel>("lblNumber");
+    auto* number = child<rt::Label>("lblNumber");
     const QRect two = number->geometry();
     for (int i = 0; i < 100; ++i)
-        child<QPushButton>("cmdAdd")->click();
+        m_game->add()->click();
     QCOMPARE(number->text(), QStringLiteral("100"));
     QVERIFY(number->width() > two.width());
     QVERIFY(number->width() >= number->fontMetrics().horizontalAdvance(number->text()));
@@ -205,73 +171,75 @@ void tst_GameScreen::threeDigitsWiden() {
 void tst_GameScreen::fileSequenceFromLoad() {
     start();
     auto* timer = child<QTimer>("Timer1");
+    QVERIFY(timer);
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 500);
     QVERIFY(!timer->isSingleShot());
-    QVERIFY(m_fakes->pictures.requested.isEmpty());
-    QCOMPARE(m_form->fuse().pictureState(), 0);
-    QCOMPARE(imgBomb()->picture(), QImage(QStringLiteral(":/assets/bomb.jpg")));
+    QVERIFY(m_game->fakes.pictures.requested.isEmpty());
+    const QImage builtIn =
+        QImage(QStringLiteral(":/assets/bomb.jpg"))
+            .scaled(imgBomb()->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage bare = imgBomb()->grab().toImage();
+    QVERIFY2(picturefiles::meanDifference(bare, builtIn) < 8, "the built-in picture shows");
 
     QSize asked;
-    m_fakes->pictures.answer = [&](const QString& path, QSize size) {
+    m_game->fakes.pictures.answer = [&](const QString& path, QSize size) {
         asked = size;
-        return filled(size, fileOf(path) == QLatin1String("bomb002.jpg") ? Picture002 : Picture001);
+        return colouredByName(path, size);
     };
     const QStringList files{"bomb002.jpg", "bomb001.jpg", "bomb002.jpg", "bomb001.jpg",
                             "bomb002.jpg"};
     for (int i = 0; i < files.size(); ++i) {
-        m_fakes->program.programFolder = QStringLiteral("/run/folder%1").arg(i);
-        tick();
-        QCOMPARE(m_fakes->pictures.requested.last(),
+        m_game->fakes.program.programFolder = QStringLiteral("/run/folder%1").arg(i);
+        QVERIFY(m_game->tick());
+        QCOMPARE(m_game->fakes.pictures.requested.last(),
                  QStringLiteral("/run/folder%1/").arg(i) + files[i]);
-        QCOMPARE(m_form->fuse().pictureState(), i % 2 == 0 ? 1 : 2);
         QCOMPARE(asked, imgBomb()->pixelSize());
-        QCOMPARE(imgBomb()->picture().pixelColor(0, 0), i % 2 == 0 ? Picture002 : Picture001);
+        QCOMPARE(shownColour(), i % 2 == 0 ? Picture002 : Picture001);
     }
-    QCOMPARE(m_fakes->pictures.requested.size(), files.size());
-    QVERIFY(m_fakes->errors.kinds.isEmpty());
+    QCOMPARE(m_game->fakes.pictures.requested.size(), files.size());
+    QVERIFY(m_game->fakes.errors.kinds.isEmpty());
 }
 
 void tst_GameScreen::timerTicksByItself() {
     start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_fakes->pictures.requested.size() >= 2, 5000);
-    QCOMPARE(fileOf(m_fakes->pictures.requested[0]), QStringLiteral("bomb002.jpg"));
-    QCOMPARE(fileOf(m_fakes->pictures.requested[1]), QStringLiteral("bomb001.jpg"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_game->fakes.pictures.requested.size() >= 2, 5000);
+    QCOMPARE(fileOf(m_game->fakes.pictures.requested[0]), QStringLiteral("bomb002.jpg"));
+    QCOMPARE(fileOf(m_game->fakes.pictures.requested[1]), QStringLiteral("bomb001.jpg"));
 }
 
 // A tick whose picture cannot be had keeps the one that shows and moves the sequence on.
 void tst_GameScreen::failedPictureKeepsTheShownOne() {
     start();
-    m_fakes->pictures.answer = [&](const QString& path, QSize size) -> std::optional<QImage> {
+    m_game->fakes.pictures.answer = [](const QString& path, QSize size) -> std::optional<QImage> {
         if (fileOf(path) == QLatin1String("bomb002.jpg"))
             return std::nullopt;
-        return filled(size, Picture001);
+        return solid(size, Picture001);
     };
-    const QImage builtIn = imgBomb()->picture();
-    tick();
-    QCOMPARE(imgBomb()->picture(), builtIn);
-    QCOMPARE(m_form->fuse().pictureState(), 1);
-    tick();
-    QCOMPARE(imgBomb()->picture().pixelColor(0, 0), Picture001);
-    tick();
-    QCOMPARE(imgBomb()->picture().pixelColor(0, 0), Picture001);
-    QCOMPARE(m_form->fuse().pictureState(), 1);
+    const QImage builtIn = m_game->shown();
+    QVERIFY(m_game->tick());
+    QCOMPARE(m_game->shown(), builtIn);
+    QVERIFY(m_game->tick());
+    QCOMPARE(fileOf(m_game->fakes.pictures.requested.last()), QStringLiteral("bomb001.jpg"));
+    QCOMPARE(shownColour(), Picture001);
+    QVERIFY(m_game->tick());
+    QCOMPARE(fileOf(m_game->fakes.pictures.requested.last()), QStringLiteral("bomb002.jpg"));
+    QCOMPARE(shownColour(), Picture001);
 
-    QVERIFY(m_fakes->errors.kinds.isEmpty());
-    QVERIFY(!m_fakes->program.hasEnded());
-    child<QPushButton>("cmdAdd")->click();
-    QCOMPARE(child<QLabel>("lblNumber")->text(), QStringLiteral("01"));
+    QVERIFY(m_game->goesOn());
+    m_game->add()->click();
+    QCOMPARE(m_game->count(), QStringLiteral("01"));
 }
 
 void tst_GameScreen::ticksGoOnBehindTheExplosion() {
     start(1, 3);
-    child<QPushButton>("cmdAdd")->click();
-    QVERIFY(m_forms->instance<frmBomb>());
+    m_game->add()->click();
+    QVERIFY(m_game->forms.instance<frmBomb>());
     QVERIFY(child<QTimer>("Timer1")->isActive());
-    tick();
-    QCOMPARE(imgBomb()->picture().pixelColor(0, 0), Picture002);
-    tick();
-    QCOMPARE(imgBomb()->picture().pixelColor(0, 0), Picture001);
+    QVERIFY(m_game->tick());
+    QCOMPARE(shownColour(), Picture002);
+    QVERIFY(m_game->tick());
+    QCOMPARE(shownColour(), Picture001);
 }
 
 void tst_GameScreen::pictureFillsItsRectangle_data() {
@@ -284,15 +252,15 @@ void tst_GameScreen::pictureFillsItsRectangle_data() {
 // Whatever the picture's size, it covers exactly the control's rectangle, which stays put.
 void tst_GameScreen::pictureFillsItsRectangle() {
     QFETCH(QSize, pictureSize);
-    start();
-    m_fakes->pictures.answer = [&](const QString&, QSize) {
-        return halves(pictureSize);
+    QWidget* form = start().form;
+    m_game->fakes.pictures.answer = [&](const QString&, QSize) {
+        return picturefiles::halves(pictureSize);
     };
     const QRect place = imgBomb()->geometry();
-    tick();
+    QVERIFY(m_game->tick());
     QCOMPARE(imgBomb()->geometry(), place);
 
-    const QImage shot = m_form->grab().toImage();
+    const QImage shot = form->grab().toImage();
     // Smooth stretching blends the two halves near the middle; the outer quarters are pure.
     const int quarter = place.height() / 4;
     const QRect upper(place.left(), place.top(), place.width(), quarter);

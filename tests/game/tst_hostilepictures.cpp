@@ -1,17 +1,19 @@
-#include "gamescreenharness.h"
+#include "app/rt/qtpictures.h"
+#include "support/gamescreen.h"
+#include "support/picturefiles.h"
 
-#include <QBuffer>
+#include <QDir>
 #include <QFile>
-#include <QImageWriter>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/resource.h>
 #include <unistd.h>
 
-// Picture files that are not what the fuse expects, put where the game screen reads its two
-// pictures. Each is refused or shown at the control's size; either way the game goes on, a
-// refused file leaves the shown picture as it was, and no load takes more than a little memory.
+using namespace picturefiles;
+
+// Files that are not what the fuse expects, put where the game screen reads bomb002.jpg: each
+// is refused or shown at the control's size, and no load takes more than a little memory. At
+// the game screen a refused file leaves the shown picture as it was, the next tick shows the
+// sound bomb001.jpg, and the game goes on.
 class tst_HostilePictures : public QObject {
     Q_OBJECT
 
@@ -23,7 +25,8 @@ private Q_SLOTS:
     void tick();
 
 private:
-    // Makes the named case's file (or directory) at path; false when it cannot be made here.
+    // Makes the named case's file (or what stands in its place) at path; false when it cannot
+    // be made here, with the reason in why.
     bool make(const QString& kind, const QString& path, QString* why);
 
     QByteArray m_jpeg; // a sound 64 × 48 baseline JPEG
@@ -31,94 +34,62 @@ private:
 
 namespace {
 
-// The bomb picture's rectangle, 1800 × 1980 twips, at 15 twips per pixel.
-const QSize ShownSize(120, 132);
 // A sound picture of the shown size needs well under 1 MB; a decode of a giant needs hundreds.
 constexpr long MemoryBoundKb = 32 * 1024;
 
-long peakResidentKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-QByteArray encode(const QImage& image, bool progressive) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
-}
-
 QImage sample(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(255, 160, 200));
-    QPainter p(&image);
-    p.fillRect(QRect(QPoint(0, 0), size / 2), Qt::darkBlue);
+    QImage image = solid(size, QColor(255, 160, 200));
+    for (int y = 0; y < size.height() / 2; ++y)
+        for (int x = 0; x < size.width() / 2; ++x)
+            image.setPixelColor(x, y, Qt::darkBlue);
     return image;
 }
 
-bool write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+QString peakGrowth(long kb) {
+    return QStringLiteral("peak grew by %1 kB").arg(kb);
 }
 
 } // namespace
 
 void tst_HostilePictures::initTestCase() {
-    m_jpeg = encode(sample(QSize(64, 48)), false);
+    m_jpeg = jpeg(sample(QSize(64, 48)));
     QVERIFY(m_jpeg.startsWith("\xFF\xD8"));
+    QVERIFY(shipped("bomb001.jpg").size() > 1000);
 }
 
 void tst_HostilePictures::load_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("shown");
 
+    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("a directory in the file's place") << "directory" << false;
+    QTest::newRow("unreadable permissions") << "unreadable" << false;
     QTest::newRow("zero bytes") << "empty" << false;
+    QTest::newRow("endless device") << "endless" << false;
+    QTest::newRow("text between JPEG markers") << "text" << false;
     QTest::newRow("truncated JPEG") << "truncated" << false;
+    QTest::newRow("truncated, end marker added") << "truncated+eoi" << false;
     QTest::newRow("PNG renamed .jpg") << "png" << false;
+    QTest::newRow("PNG renamed, end marker added") << "png+eoi" << false;
+    QTest::newRow("header claiming 65000 x 65000") << "claims 65000x65000" << false;
+    // Small enough to pass Qt's own allocation limit, decoded at 1/8 scale it still needs 90 MB.
+    QTest::newRow("header claiming 60000 x 24000") << "claims 60000x24000" << false;
+    QTest::newRow("header claiming 6000 x 6000") << "claims 6000x6000" << false;
+    QTest::newRow("sound, but wider than the side limit") << "too wide" << false;
     QTest::newRow("progressive JPEG") << "progressive" << true;
     QTest::newRow("CMYK JPEG") << "cmyk" << true;
     QTest::newRow("1 x 1 JPEG") << "tiny" << true;
-    QTest::newRow("header claiming 60000 x 60000") << "giant" << false;
-    // Small enough to pass Qt's own allocation limit, decoded at 1/8 scale it still needs 90 MB.
-    QTest::newRow("header claiming 60000 x 24000") << "giant-wide" << false;
-    QTest::newRow("a directory in the file's place") << "directory" << false;
-    QTest::newRow("unreadable permissions") << "unreadable" << false;
-    QTest::newRow("missing") << "missing" << false;
 }
 
 bool tst_HostilePictures::make(const QString& kind, const QString& path, QString* why) {
-    if (kind == u"empty")
-        return write(path, {});
-    if (kind == u"truncated") {
-        // Cut inside the compressed data, past the headers, as an interrupted copy leaves it.
-        const qsizetype scan = m_jpeg.indexOf("\xFF\xDA");
-        return scan > 0 && write(path, m_jpeg.left(scan + (m_jpeg.size() - scan) / 2));
-    }
-    if (kind == u"png")
-        return sample(QSize(64, 48)).save(path, "PNG");
-    if (kind == u"progressive")
-        return write(path, encode(sample(QSize(64, 48)), true));
-    if (kind == u"cmyk")
-        return QFile::copy(QStringLiteral(QUIBBET_FIXTURES "/cmyk.jpg"), path);
-    if (kind == u"tiny")
-        return write(path, encode(sample(QSize(1, 1)), false));
-    if (kind.startsWith(u"giant")) {
-        // The frame header: marker, length (2), precision (1), height (2), width (2).
-        const int width = 60000, height = kind == u"giant" ? 60000 : 24000;
-        QByteArray bytes = m_jpeg;
-        const qsizetype sof = bytes.indexOf("\xFF\xC0");
-        if (sof < 0)
-            return false;
-        bytes[sof + 5] = char(height >> 8);
-        bytes[sof + 6] = char(height & 0xFF);
-        bytes[sof + 7] = char(width >> 8);
-        bytes[sof + 8] = char(width & 0xFF);
-        return write(path, bytes);
-    }
+    const QByteArray eoi("\xFF\xD9", 2);
+    // Cut inside the compressed data, past the headers, as an interrupted copy leaves it.
+    const qsizetype scan = m_jpeg.indexOf("\xFF\xDA");
+    const QByteArray truncated = m_jpeg.left(scan + (m_jpeg.size() - scan) / 2);
+    const QByteArray png = contents(QStringLiteral(":/assets/quibbet.png"));
+
+    if (kind == u"missing")
+        return true;
     if (kind == u"directory")
         return QDir().mkpath(path);
     if (kind == u"unreadable") {
@@ -128,9 +99,38 @@ bool tst_HostilePictures::make(const QString& kind, const QString& path, QString
         }
         return write(path, m_jpeg) && QFile::setPermissions(path, QFileDevice::Permissions());
     }
-    return kind == u"missing";
+    if (kind == u"empty")
+        return write(path, {});
+    if (kind == u"endless")
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == u"text")
+        return write(path, "\xFF\xD8 not a picture at all \xFF\xD9");
+    if (kind == u"truncated")
+        return scan > 0 && write(path, truncated);
+    if (kind == u"truncated+eoi")
+        return scan > 0 && write(path, truncated + eoi);
+    if (kind == u"png")
+        return !png.isEmpty() && write(path, png);
+    if (kind == u"png+eoi")
+        return !png.isEmpty() && write(path, png + eoi);
+    if (kind.startsWith(u"claims ")) {
+        const QStringList sides = kind.mid(7).split(u'x');
+        const QByteArray claim = claiming(m_jpeg, QSize(sides[0].toInt(), sides[1].toInt()));
+        return !claim.isEmpty() && write(path, claim);
+    }
+    if (kind == u"too wide")
+        return write(path, jpeg(solid({rt::QtPictures::MaxSide + 8, 8}, Qt::red)));
+    if (kind == u"progressive")
+        return write(path, jpeg(sample(QSize(64, 48)), true));
+    if (kind == u"cmyk")
+        return QFile::copy(QStringLiteral(QUIBBET_FIXTURES "/cmyk.jpg"), path);
+    if (kind == u"tiny")
+        return write(path, jpeg(sample(QSize(1, 1))));
+    *why = QStringLiteral("no such case");
+    return false;
 }
 
+// The picture service alone.
 void tst_HostilePictures::load() {
     QFETCH(QString, kind);
     QFETCH(bool, shown);
@@ -138,8 +138,10 @@ void tst_HostilePictures::load() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("bomb002.jpg"));
     QString why;
-    if (!make(kind, path, &why))
-        QSKIP(qPrintable(why.isEmpty() ? QStringLiteral("could not make the file") : why));
+    if (!make(kind, path, &why)) {
+        QVERIFY2(!why.isEmpty(), "could not make the file");
+        QSKIP(qPrintable(why));
+    }
 
     rt::QtPictures pictures;
     const long before = peakResidentKb();
@@ -151,38 +153,46 @@ void tst_HostilePictures::load() {
         QVERIFY(!image->isNull());
         QCOMPARE(image->size(), ShownSize);
     }
-    QVERIFY2(grown < MemoryBoundKb, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+    QVERIFY2(grown < MemoryBoundKb, qPrintable(peakGrowth(grown)));
 }
 
+// The game screen reading the file as bomb002.jpg beside a sound bomb001.jpg.
 void tst_HostilePictures::tick() {
     QFETCH(QString, kind);
     QFETCH(bool, shown);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString why;
-    // Both pictures of the fuse are the hostile file.
-    for (const char* name : {"bomb002.jpg", "bomb001.jpg"})
-        if (!make(kind, dir.filePath(QString::fromLatin1(name)), &why))
-            QSKIP(qPrintable(why.isEmpty() ? QStringLiteral("could not make the file") : why));
+    if (!make(kind, dir.filePath(QStringLiteral("bomb002.jpg")), &why)) {
+        QVERIFY2(!why.isEmpty(), "could not make the file");
+        QSKIP(qPrintable(why));
+    }
+    QVERIFY(write(dir.filePath(QStringLiteral("bomb001.jpg")), shipped("bomb001.jpg")));
 
-    GameScreenHarness game(dir.path());
-    if (!game.hasFuse())
-        QSKIP("the game screen has no fuse timer (Timer1 / Timer1_Timer) to tick");
+    GameScreen game;
+    game.readPicturesFrom(dir.path());
     const QImage before = game.shown();
     QVERIFY(!before.isNull());
 
     const long peak = peakResidentKb();
-    game.tick();
-    game.tick();
+    QVERIFY(game.tick());
     const long grown = peakResidentKb() - peak;
-
     QVERIFY2(game.goesOn(), "a hostile picture ended the game");
-    QVERIFY(game.form->isVisible());
     if (shown)
         QVERIFY2(game.shown() != before, "a sound picture was not shown");
     else
         QVERIFY2(game.shown() == before, "a refused picture changed what the bomb shows");
-    QVERIFY2(grown < MemoryBoundKb, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+    QVERIFY2(grown < MemoryBoundKb, qPrintable(peakGrowth(grown)));
+
+    // The next tick reads the sound bomb001.jpg, and the game takes presses as before.
+    const QImage afterFirst = game.shown();
+    QVERIFY(game.tick());
+    QCOMPARE(game.fakes.pictures.requested.size(), 2);
+    QVERIFY2(game.shown() != afterFirst, "the sound picture of the next tick was not shown");
+    QVERIFY(game.goesOn());
+    QVERIFY(game.form->isVisible());
+    game.add()->click();
+    QCOMPARE(game.count(), QStringLiteral("01"));
 }
 
 QTEST_MAIN(tst_HostilePictures)

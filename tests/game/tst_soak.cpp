@@ -1,8 +1,7 @@
-#include "gamescreenharness.h"
+#include "support/gamescreen.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
@@ -42,21 +41,21 @@ QStringList openFiles() {
 void tst_Soak::twoHoursOfPlay() {
     // Bomb number 0 is never reached by counting up; a per-turn limit of 1 hands over at every
     // press, so each press also shows the hand-over box.
-    GameScreenHarness game(QStringLiteral(QUIBBET_ASSETS), 0, 1);
+    GameScreen game(0, 1);
+    game.readPicturesFrom(QStringLiteral(QUIBBET_SOURCE_DIR "/assets"));
+    // Each box would otherwise be kept: only their number counts here.
+    game.fakes.messageBox.keep = false;
     // Qt scales pictures on its shared thread pool, whose idle threads (each with its event
     // file) end after 30 s; kept alive, they leave the count of open files to the program.
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
-    if (!game.hasFuse())
-        QSKIP("the game screen has no fuse timer (Timer1 / Timer1_Timer) to soak");
-    game.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(game.form));
-    auto* add = game.form->findChild<QPushButton*>(QStringLiteral("cmdAdd"));
+    QPushButton* add = game.add();
     QVERIFY(add);
 
     // Warm-up: the first ticks load the JPEG plugin and the first paints fill Qt's caches.
     constexpr int warmTicks = 20, warmPresses = 100;
     for (int i = 0; i < warmTicks; ++i)
-        game.tick();
+        QVERIFY(game.tick());
     for (int i = 0; i < warmPresses; ++i)
         add->click();
     QCoreApplication::processEvents();
@@ -66,11 +65,19 @@ void tst_Soak::twoHoursOfPlay() {
     QVERIFY(rssBefore > 0 && !filesBefore.isEmpty());
 
     constexpr int ticks = 14400, presses = 32767;
+    // Each tick's request is recorded; the record is emptied as it goes, so that it does not
+    // count as the program's memory.
+    qsizetype requests = game.fakes.pictures.requested.size();
+    game.fakes.pictures.requested.clear();
     for (int i = warmTicks; i < ticks; ++i) {
-        game.tick();
-        if (i % 50 == 0)
+        QVERIFY(game.tick());
+        if (i % 50 == 0) {
             QCoreApplication::processEvents(); // lets the picture be painted now and then
+            requests += game.fakes.pictures.requested.size();
+            game.fakes.pictures.requested.clear();
+        }
     }
+    requests += game.fakes.pictures.requested.size();
     for (int i = warmPresses; i < presses; ++i)
         add->click();
     QCoreApplication::processEvents();
@@ -82,9 +89,10 @@ void tst_Soak::twoHoursOfPlay() {
           qlonglong(filesAfter.size()));
 
     QVERIFY2(game.goesOn(), "a tick or a press ended the game");
-    QCOMPARE(game.form->findChild<QLabel*>(QStringLiteral("lblNumber"))->text(),
-             QStringLiteral("32767"));
-    QCOMPARE(game.box.count, long(presses));
+    QCOMPARE(game.count(), QStringLiteral("32767"));
+    QCOMPARE(game.fakes.messageBox.count, long(presses));
+    // Fuse timer ticks of its own fall among them while events are processed.
+    QVERIFY2(requests >= ticks, qPrintable(QString::number(requests)));
     QVERIFY2(!game.shown().isNull(), "the bomb picture went away");
     if (filesAfter.size() != filesBefore.size())
         qInfo("open files before: %s\nafter: %s", qPrintable(filesBefore.join(u'\n')),

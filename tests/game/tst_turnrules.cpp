@@ -1,5 +1,4 @@
-#include "app/runtimeerror.h"
-#include "game/fusesequence.h"
+#include "app/rt/runtimeerror.h"
 #include "game/turnrules.h"
 
 #include <QTest>
@@ -14,7 +13,6 @@ private Q_SLOTS:
     void forcedHandOverAtTheLimit();
     void checkNeverClearsTurnOver();
     void overflowLeavesTheCount();
-    void fuseFilesAlternateFromTheSecond();
 };
 
 namespace {
@@ -77,21 +75,6 @@ void tst_TurnRules::overflowLeavesTheCount() {
     QVERIFY(rules.reaches(32767.0));
     QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, rules.raiseNumber());
     QCOMPARE(rules.number(), std::int16_t(32767));
-}
-
-void tst_TurnRules::fuseFilesAlternateFromTheSecond() {
-    game::FuseSequence fuse;
-    QCOMPARE(fuse.pictureState(), std::uint8_t(0));
-    QStringList files;
-    QList<int> states;
-    for (int tick = 0; tick < 5; ++tick) {
-        files.append(fuse.nextFileName());
-        fuse.advance();
-        states.append(fuse.pictureState());
-    }
-    QCOMPARE(files, QStringList({"bomb002.jpg", "bomb001.jpg", "bomb002.jpg", "bomb001.jpg",
-                                 "bomb002.jpg"}));
-    QCOMPARE(states, QList<int>({1, 2, 1, 2, 1}));
 }
 
 QTEST_GUILESS_MAIN(tst_TurnRules)

@@ -1,6 +1,6 @@
-#include "app/fonts.h"
-#include "app/forms.h"
-#include "app/textbox.h"
+#include "app/rt/fonts.h"
+#include "app/rt/forms.h"
+#include "app/rt/textbox.h"
 #include "start/frmindex.h"
 #include "support/fakeservices.h"
 
@@ -23,7 +23,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<FakeServices> m_fakes;
-    std::unique_ptr<Forms> m_forms;
+    std::unique_ptr<rt::Forms> m_forms;
 };
 
 namespace {
@@ -70,7 +70,7 @@ void tst_EntryLook::init() {
     // As the program runs: controls without a font of their own use the default font.
     QApplication::setFont(rt::defaultFont());
     m_fakes = std::make_unique<FakeServices>();
-    m_forms = std::make_unique<Forms>(m_fakes->services);
+    m_forms = std::make_unique<rt::Forms>(m_fakes->services);
     m_forms->show<frmIndex>();
     QVERIFY(QTest::qWaitForWindowActive(m_forms->instance<frmIndex>()));
 }

@@ -1,12 +1,11 @@
-#include "app/forms.h"
 #include "app/mdlpublic.h"
+#include "app/rt/forms.h"
+#include "app/rt/label.h"
 #include "game/frmmain.h"
 #include "start/frmindex.h"
 #include "support/fakeservices.h"
 
 #include <QClipboard>
-#include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -42,7 +41,7 @@ private:
     }
 
     std::unique_ptr<FakeServices> m_fakes;
-    std::unique_ptr<Forms> m_forms;
+    std::unique_ptr<rt::Forms> m_forms;
     frmIndex* m_form = nullptr;
 };
 
@@ -55,7 +54,7 @@ void tst_FrmIndex::init() {
     mdlPublic::MaxAdd = UntouchedAdd;
     mdlPublic::MaxNumber = UntouchedNumber;
     m_fakes = std::make_unique<FakeServices>();
-    m_forms = std::make_unique<Forms>(m_fakes->services);
+    m_forms = std::make_unique<rt::Forms>(m_fakes->services);
     m_forms->show<frmIndex>();
     m_form = m_forms->instance<frmIndex>();
     QVERIFY(m_form);
@@ -88,7 +87,7 @@ void tst_FrmIndex::layout() {
         {"Label1", QString(), {44, 178}},
     };
     for (const Expected& e : labels) {
-        auto* label = m_form->findChild<QLabel*>(QString::fromLatin1(e.name));
+        auto* label = m_form->findChild<rt::Label*>(QString::fromLatin1(e.name));
         QVERIFY2(label, e.name);
         if (!e.caption.isEmpty())
             QCOMPARE(label->text(), e.caption);
@@ -157,7 +156,7 @@ void tst_FrmIndex::entries() {
         QCOMPARE(int(mdlPublic::MaxAdd), storedAdd);
         frmMain* game = m_forms->instance<frmMain>();
         QVERIFY(game && game->isVisible());
-        QCOMPARE(game->findChild<QLabel*>(QStringLiteral("lblMaxNumber"))->text(),
+        QCOMPARE(game->findChild<rt::Label*>(QStringLiteral("lblMaxNumber"))->text(),
                  QString::number(storedNumber));
         QVERIFY(!m_forms->instance<frmIndex>());
         QVERIFY(!m_form->isVisible());

@@ -1,9 +1,13 @@
 #include "fakeservices.h"
 
+#include "app/mdlmain.h"
+
 #include <QGuiApplication>
 
 void FakeMessageBox::show(const QString& text, const QString& title) {
-    shown.append({text, title});
+    ++count;
+    if (keep)
+        shown.append({text, title});
     if (whileOpen)
         whileOpen();
 }
@@ -30,9 +34,15 @@ void FakeHelp::open(const QUrl& url, std::function<void()> onFailure) {
     failures.push_back(std::move(onFailure));
 }
 
-QScreen* FakeScreens::screen(const QWidget*) const {
+QScreen* FakeScreens::screen() const {
     return chosen ? chosen : QGuiApplication::primaryScreen();
 }
 
-FakeServices::FakeServices()
-    : services{messageBox, program, errors, pictures, help, screens} {}
+FakeServices::FakeServices(RealServices real)
+    : services{messageBox,
+               program,
+               errors,
+               pictures,
+               real.help ? *real.help : help,
+               real.screens ? *real.screens : screens,
+               mdlMain::ApplicationTitle} {}

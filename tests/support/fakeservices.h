@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/runtimeerror.h"
-#include "app/services.h"
+#include "app/rt/runtimeerror.h"
+#include "app/rt/services.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +19,10 @@ struct ShownMessage {
 class FakeMessageBox final : public rt::MessageBoxService {
 public:
     void show(const QString& text, const QString& title) override;
+    // Every box, in order; left empty when keep is false (for very long runs).
     QList<ShownMessage> shown;
+    long count = 0;
+    bool keep = true;
     // Runs while the box would be open, as a modal box's nested event loop lets timers do.
     std::function<void()> whileOpen;
 };
@@ -47,7 +50,7 @@ class FakePictures final : public rt::PictureService {
 public:
     std::optional<QImage> load(const QString& path, QSize size) override;
     QStringList requested;
-    // What load returns; the default is a picture of the asked size.
+    // What load returns; the default is a grey picture of the asked size.
     std::function<std::optional<QImage>(const QString&, QSize)> answer;
 };
 
@@ -62,16 +65,26 @@ public:
 // another is chosen), for forms that hand it to their window.
 class FakeScreens final : public rt::ScreenService {
 public:
-    QScreen* screen(const QWidget*) const override;
-    QRect screenGeometry(const QWidget*) const override { return geometry; }
+    QScreen* screen() const override;
+    QRect screenGeometry() const override { return geometry; }
     QRect geometry{0, 0, 1024, 768};
     QScreen* chosen = nullptr;
 };
 
-// All fakes together, and the Services that point at them.
+// Real services that a test puts in place of the fakes.
+struct RealServices {
+    rt::HelpService* help = nullptr;
+    rt::ScreenService* screens = nullptr;
+};
+
+// All fakes together, and the Services that point at them (or at the real ones given), with
+// the program's application title.
 class FakeServices {
 public:
-    FakeServices();
+    explicit FakeServices(RealServices real = {});
+    FakeServices(const FakeServices&) = delete;
+    FakeServices& operator=(const FakeServices&) = delete;
+
     FakeMessageBox messageBox;
     FakeProgram program;
     FakeErrors errors;

@@ -30,15 +30,11 @@ struct Point {
     int y;
 };
 
-int toPixels(int twips);
-int fromPixels(int pixels);
 QRect toPixels(Rect r);
 QSize toPixels(Size s);
 QPoint toPixels(Point p);
 
 // Puts a control at its designed place and size.
 void place(QWidget& control, Rect r);
-// Moves a control to its designed place, keeping its size.
-void move(QWidget& control, Point p);
 
 } // namespace rt::twips

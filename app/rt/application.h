@@ -7,8 +7,8 @@ namespace rt {
 
 struct Services;
 
-// The program's QApplication: the default font and window icon, and a last net for a C++
-// exception that slipped past every handler's dispatch.
+// The program's QApplication: the run time's default font, screen readers' view of forms and
+// labels, and a last net for a C++ exception that slipped past every handler's dispatch.
 class Application : public QApplication {
     Q_OBJECT
 

@@ -91,10 +91,6 @@ std::optional<long> roundedMagnitude(const Parsed& p) {
 
 } // namespace
 
-bool isNumeric(QStringView text) {
-    return parse(text).has_value();
-}
-
 std::optional<std::int16_t> tryToInt16(QStringView text) {
     const auto parsed = parse(text);
     if (!parsed)
@@ -107,15 +103,6 @@ std::optional<std::int16_t> tryToInt16(QStringView text) {
         value > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
     return static_cast<std::int16_t>(value);
-}
-
-std::int16_t toInt16(QStringView text) {
-    if (!isNumeric(text))
-        throw RuntimeError(RuntimeError::Kind::TypeMismatch);
-    const auto value = tryToInt16(text);
-    if (!value)
-        throw RuntimeError(RuntimeError::Kind::Overflow);
-    return *value;
 }
 
 QString toText(std::int16_t value) {

@@ -30,17 +30,12 @@ public:
 
     void open(const QUrl& url, std::function<void()> onFailure) override;
 
-    // Requests whose outcome is still open: the opener runs within its window, or its failure
-    // has not yet been reported to the end of onFailure.
-    int pending() const { return m_pending; }
-
 private:
     QString m_opener;
     std::chrono::milliseconds m_window;
     // Parent of the running openers and context of the queued reports, so that neither
     // outlives this object.
     QObject m_owner;
-    int m_pending = 0;
 };
 
 } // namespace rt

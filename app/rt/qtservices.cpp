@@ -2,7 +2,7 @@
 
 #include "runtimeerror.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -31,8 +31,9 @@ void QtProgram::end(int status) {
     QCoreApplication::exit(status);
 }
 
-QtErrorReporter::QtErrorReporter(ProgramService& program)
-    : m_program(program) {}
+QtErrorReporter::QtErrorReporter(ProgramService& program, const QString& title)
+    : m_program(program)
+    , m_title(title) {}
 
 void QtErrorReporter::unhandled(const RuntimeError& error) {
     if (m_reporting) {
@@ -40,7 +41,7 @@ void QtErrorReporter::unhandled(const RuntimeError& error) {
         return;
     }
     m_reporting = true;
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle,
+    QMessageBox box(QMessageBox::Critical, m_title,
                     QStringLiteral("実行時エラーが発生したため、プログラムを終了します。\n\n") +
                         error.description(),
                     QMessageBox::Ok);
@@ -49,8 +50,9 @@ void QtErrorReporter::unhandled(const RuntimeError& error) {
     m_program.end(1);
 }
 
-QScreen* QtScreens::screen(const QWidget* near) const {
-    QScreen* screen = near ? near->screen() : nullptr;
+QScreen* QtScreens::screen() const {
+    const QWidget* active = QApplication::activeWindow();
+    QScreen* screen = active ? active->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -58,11 +60,13 @@ QScreen* QtScreens::screen(const QWidget* near) const {
     return screen;
 }
 
-QRect QtScreens::screenGeometry(const QWidget* near) const {
-    return screen(near)->geometry();
+QRect QtScreens::screenGeometry() const {
+    return screen()->geometry();
 }
 
-QtServices::QtServices()
-    : m_services{m_messageBox, m_program, m_errors, m_pictures, m_help, m_screens} {}
+QtServices::QtServices(const QString& applicationTitle)
+    : m_errors(m_program, applicationTitle)
+    , m_services{m_messageBox, m_program, m_errors,        m_pictures,
+                 m_help,       m_screens, applicationTitle} {}
 
 } // namespace rt

@@ -16,7 +16,6 @@ public:
 
     // Shows the picture from the next paint on. A null image clears the control.
     void setPicture(const QImage& picture);
-    const QImage& picture() const { return m_picture; }
 
     // The rectangle's size in device pixels, the size at which a picture shows without any
     // further scaling.

@@ -44,13 +44,9 @@ QtHelp::~QtHelp() {
 }
 
 void QtHelp::open(const QUrl& url, std::function<void()> onFailure) {
-    ++m_pending;
     auto request = std::make_shared<Request>();
-    auto settle = [this, request] {
-        if (request->settled)
-            return;
+    auto settle = [request] {
         request->settled = true;
-        --m_pending;
     };
     // Always queued: the caller's handler has returned before the user hears of the failure.
     auto fail = [this, request, settle, onFailure = std::move(onFailure)] {

@@ -6,14 +6,12 @@
 #include <QWidget>
 #include <functional>
 
-class Forms;
 class QPushButton;
 
 namespace rt {
-class Label;
-}
 
-namespace rt {
+class Forms;
+class Label;
 
 // Runs one handler of the program's code. A run-time error that leaves it goes to the error
 // reporter instead of crossing Qt's event loop; once the program has ended, nothing runs.

@@ -9,19 +9,13 @@
 // entry checks and the turn rules use these, and so do GUI-less tests and fuzzers.
 namespace rt {
 
-// The numeric test. Accepts: optional blanks (space, tab, U+3000) around an optional sign and
-// digits with at most one decimal point and at least one digit. Full-width digits, signs and
-// point count as their half-width forms. Nothing else passes; the empty text fails.
-bool isNumeric(QStringView text);
-
-// Text to 16-bit integer, for a text that passes isNumeric. A fraction goes to the nearest
-// integer, ties to even. Returns nullopt when the text fails the numeric test or the value lies
-// outside -32768..32767. Exact for any length of text (no floating point involved).
+// The numeric test and the conversion of text to a 16-bit integer in one. The numeric test
+// accepts optional blanks (space, tab, U+3000) around an optional sign and digits with at most
+// one decimal point and at least one digit; full-width digits, signs and point count as their
+// half-width forms; nothing else passes, and the empty text fails. A fraction goes to the
+// nearest integer, ties to even. Returns nullopt when the text fails the numeric test or the
+// value lies outside -32768..32767. Exact for any length of text (no floating point involved).
 std::optional<std::int16_t> tryToInt16(QStringView text);
-
-// As tryToInt16, but raises RuntimeError: Overflow for a value out of range and TypeMismatch
-// for a text that fails the numeric test.
-std::int16_t toInt16(QStringView text);
 
 // Integer to text: decimal digits, a minus sign first when negative, no blank.
 QString toText(std::int16_t value);

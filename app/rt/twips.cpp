@@ -5,13 +5,13 @@
 
 namespace rt::twips {
 
+namespace {
+
 int toPixels(int twips) {
     return int(std::lround(double(twips) / PerPixel));
 }
 
-int fromPixels(int pixels) {
-    return pixels * PerPixel;
-}
+} // namespace
 
 QRect toPixels(Rect r) {
     return {toPixels(r.left), toPixels(r.top), toPixels(r.width), toPixels(r.height)};
@@ -27,10 +27,6 @@ QPoint toPixels(Point p) {
 
 void place(QWidget& control, Rect r) {
     control.setGeometry(toPixels(r));
-}
-
-void move(QWidget& control, Point p) {
-    control.move(toPixels(p));
 }
 
 } // namespace rt::twips

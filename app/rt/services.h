@@ -9,14 +9,10 @@
 #include <optional>
 
 class QScreen;
-class QWidget;
 
 namespace rt {
 
 class RuntimeError;
-
-// The title of every message box that is given none of its own.
-inline const QString ApplicationTitle = QStringLiteral("Quibbet 1.1");
 
 // A modal box with one OK button and no icon. Returns once the user has closed it. The text may
 // hold line breaks (LF or CR LF), each of which starts a new line.
@@ -64,15 +60,15 @@ public:
     virtual void open(const QUrl& url, std::function<void()> onFailure) = 0;
 };
 
-// The screen that shows the given window: the primary screen when it is null or not yet on one.
-// Having no screen at all is a run-time error.
+// The screen the program is seen on: that of its active window, the primary screen while none of
+// its windows is active. Having no screen at all is a run-time error.
 class ScreenService {
 public:
     virtual ~ScreenService() = default;
     // That screen; never null.
-    virtual QScreen* screen(const QWidget* near) const = 0;
+    virtual QScreen* screen() const = 0;
     // Its geometry, in device-independent pixels.
-    virtual QRect screenGeometry(const QWidget* near) const = 0;
+    virtual QRect screenGeometry() const = 0;
 };
 
 // The services handed to every form. Owned by whoever runs the program (main, or a test).
@@ -83,10 +79,12 @@ struct Services {
     PictureService& pictures;
     HelpService& help;
     ScreenService& screens;
+    // The application title, which every message box given no title of its own bears.
+    QString title;
 
     // The message box; a box given no title bears the application title.
-    void MsgBox(const QString& text, const std::optional<QString>& title = std::nullopt) {
-        messageBox.show(text, title.value_or(ApplicationTitle));
+    void MsgBox(const QString& text, const std::optional<QString>& ownTitle = std::nullopt) {
+        messageBox.show(text, ownTitle.value_or(title));
     }
 };
 

@@ -2,31 +2,38 @@
 
 #include "fonts.h"
 #include "form.h"
+#include "label.h"
 #include "runtimeerror.h"
 #include "services.h"
 
 #include <QAccessibleWidget>
-#include <QIcon>
-#include <QImageReader>
-#include <QPixmap>
 
 namespace rt {
 
 namespace {
 
-// Read with Qt's own PNG reader and nothing else: left to find a reader itself, QImageReader
-// (and QIcon from a file name) loads every image plugin to ask it, before the first window.
-QImage iconImage() {
-    QImageReader reader(QStringLiteral(":/assets/quibbet.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
+// A label reads as static text named by its caption.
+class LabelAccessible final : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(Label* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const Label*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
 
 // A form is a plain QWidget window, which Qt exposes as an anonymous client area; screen
 // readers announce a window by its frame role, so each form is exposed as a window.
-QAccessibleInterface* formAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("rt::Form") && object && object->isWidgetType())
+QAccessibleInterface* accessible(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("rt::Form"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    if (className == QLatin1String("rt::Label"))
+        return new LabelAccessible(static_cast<Label*>(object));
     return nullptr;
 }
 
@@ -35,8 +42,7 @@ QAccessibleInterface* formAccessible(const QString& className, QObject* object) 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {
     setFont(defaultFont());
-    setWindowIcon(QIcon(QPixmap::fromImage(iconImage())));
-    QAccessible::installFactory(formAccessible);
+    QAccessible::installFactory(accessible);
 }
 
 int Application::run(Services& services, const std::function<void()>& startUp) {

@@ -25,34 +25,36 @@ private:
     int m_status = 0;
 };
 
-// Shows the error box, then ends the program with status 1; a second error meanwhile ends it
-// at once with status 2.
+// Shows the error box, under the given title, then ends the program with status 1; a second
+// error meanwhile ends it at once with status 2.
 class QtErrorReporter final : public ErrorReporter {
 public:
-    explicit QtErrorReporter(ProgramService& program);
+    QtErrorReporter(ProgramService& program, const QString& title);
     void unhandled(const RuntimeError& error) override;
 
 private:
     ProgramService& m_program;
+    QString m_title;
     bool m_reporting = false;
 };
 
 class QtScreens final : public ScreenService {
 public:
-    QScreen* screen(const QWidget* near) const override;
-    QRect screenGeometry(const QWidget* near) const override;
+    QScreen* screen() const override;
+    QRect screenGeometry() const override;
 };
 
-// The real services, as the program runs with them.
+// The real services, as the program runs with them; message boxes given no title of their own
+// bear the application title.
 class QtServices {
 public:
-    QtServices();
+    explicit QtServices(const QString& applicationTitle);
     Services& services() { return m_services; }
 
 private:
     QtMessageBox m_messageBox;
     QtProgram m_program;
-    QtErrorReporter m_errors{m_program};
+    QtErrorReporter m_errors;
     QtPictures m_pictures;
     QtHelp m_help;
     QtScreens m_screens;

@@ -1,0 +1,34 @@
+#include "program.h"
+
+#include "app/mdlmain.h"
+#include "app/rt/application.h"
+#include "app/rt/forms.h"
+#include "app/rt/qtservices.h"
+
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QTimer>
+
+namespace {
+
+// Read with Qt's own PNG reader and nothing else: left to find a reader itself, QImageReader
+// (and QIcon from a file name) loads every image plugin to ask it, before the first window.
+QIcon windowIcon() {
+    QImageReader reader(QStringLiteral(":/assets/quibbet.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
+} // namespace
+
+int runProgram(int& argc, char** argv,
+               const std::function<void(rt::Forms&, rt::Services&)>& alongside) {
+    rt::Application app(argc, argv);
+    app.setWindowIcon(windowIcon());
+    rt::QtServices qt(mdlMain::ApplicationTitle);
+    rt::Forms forms(qt.services());
+    if (alongside)
+        QTimer::singleShot(0, &app, [&] { alongside(forms, qt.services()); });
+    return app.run(qt.services(), [&forms] { mdlMain::Main(forms); });
+}

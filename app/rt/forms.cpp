@@ -1,0 +1,49 @@
+#include "forms.h"
+
+#include "form.h"
+
+namespace rt {
+
+Forms::Forms(Services& services)
+    : m_services(services) {}
+
+Forms::~Forms() {
+    for (auto it = m_loaded.crbegin(); it != m_loaded.crend(); ++it)
+        delete it->form.data();
+    for (const QPointer<Form>& form : std::as_const(m_unloaded))
+        delete form.data();
+}
+
+Form* Forms::find(const QMetaObject& type) const {
+    for (const Loaded& loaded : m_loaded) {
+        if (loaded.type == &type && loaded.form)
+            return loaded.form.data();
+    }
+    return nullptr;
+}
+
+Form* Forms::load(const QMetaObject& type, Form* form) {
+    // Forms whose windows the user closed have gone by themselves.
+    m_loaded.removeIf([](const Loaded& loaded) { return loaded.form.isNull(); });
+    // Closing a window unloads its form, as the title bar's close does.
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    // Registered before its load runs: the load may already reach the form through here.
+    m_loaded.append({&type, form});
+    form->load();
+    return form;
+}
+
+void Forms::showLoaded(Form& form) {
+    form.show();
+}
+
+void Forms::unload(const QMetaObject& type) {
+    Form* closing = find(type);
+    if (!closing)
+        return;
+    m_loaded.removeIf([closing](const Loaded& loaded) { return loaded.form == closing; });
+    m_unloaded.append(closing);
+    closing->close();
+}
+
+} // namespace rt

@@ -1,0 +1,36 @@
+#include "gamescreen.h"
+
+#include "app/mdlpublic.h"
+
+#include <QDir>
+#include <QTimer>
+
+GameScreen::GameScreen(int maxNumber, int maxAdd, RealServices real)
+    : fakes(real) {
+    mdlPublic::MaxNumber = std::int16_t(maxNumber);
+    mdlPublic::MaxAdd = std::int16_t(maxAdd);
+    forms.show<frmMain>();
+    form = forms.instance<frmMain>();
+}
+
+void GameScreen::readPicturesFrom(const QString& folder) {
+    fakes.program.programFolder = QDir::cleanPath(folder);
+    fakes.pictures.answer = [this](const QString& path, QSize size) {
+        return pictures.load(path, size);
+    };
+}
+
+QString GameScreen::count() const {
+    const auto* label = child<QWidget>("lblNumber");
+    return label ? label->property("text").toString() : QString();
+}
+
+bool GameScreen::tick() {
+    auto* timer = child<QTimer>("Timer1");
+    return timer && QMetaObject::invokeMethod(timer, "timeout");
+}
+
+QImage GameScreen::shown() const {
+    auto* bomb = child<QWidget>("imgBomb");
+    return bomb ? bomb->grab().toImage() : QImage();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Picture files for the fuse tests: sound JPEGs made on the spot, the shipped frames, and the
+// hostile or odd files a player might put in their place.
+namespace picturefiles {
+
+// The bomb picture's rectangle, 1800 × 1980 twips, in pixels at scale 1.
+inline constexpr QSize ShownSize(120, 132);
+
+QImage solid(QSize size, const QColor& colour);
+// Red above, blue below: shows whether a picture was stretched, cropped or moved.
+QImage halves(QSize size);
+QByteArray jpeg(const QImage& image, bool progressive = false);
+
+QByteArray contents(const QString& path);
+bool write(const QString& path, const QByteArray& data);
+// A file of assets/, as shipped.
+QByteArray shipped(const char* name);
+// A baseline JPEG whose frame header claims another size than its data holds.
+QByteArray claiming(QByteArray jpeg, QSize size);
+
+// The process's peak resident memory so far, in kB.
+long peakResidentKb();
+
+// Mean difference of two pictures of the same size, per pixel and channel (0..255).
+double meanDifference(const QImage& a, const QImage& b);
+
+} // namespace picturefiles
