@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -122,7 +123,7 @@ void frmIndex::cmdStart_Click() {
 
     const auto accepted = start::acceptEntries(maxAddText, maxNumberText);
     if (!accepted) {
-        services().MsgBox(QStringLiteral("数値が異常です。"), QStringLiteral("Quibbet"));
+        MsgBox(QStringLiteral("数値が異常です。"), QStringLiteral("Quibbet"));
         return;
     }
 
@@ -136,8 +137,11 @@ void frmIndex::cmdHelp_Click() {
     const QString page =
         services().program.folder() + QDir::separator() + QStringLiteral("Index.htm");
     rt::Services& shared = services();
-    // The failure may be reported after this screen has gone, so it holds on to nothing here.
-    shared.help.open(QUrl::fromLocalFile(page), [&shared] {
-        rt::dispatch(shared, [&shared] { shared.MsgBox(helpFailureMessage()); });
+    // The failure may be reported after this screen has closed: the box then has no owner.
+    const QPointer<frmIndex> screen(this);
+    shared.help.open(QUrl::fromLocalFile(page), [&shared, screen] {
+        QWidget* owner = screen && screen->isVisible() ? screen.data() : nullptr;
+        rt::dispatch(shared, owner,
+                     [&shared, owner] { shared.MsgBox(owner, helpFailureMessage()); });
     });
 }

@@ -9,18 +9,19 @@
 
 namespace rt {
 
-void dispatch(Services& services, const std::function<void()>& handler) {
+void dispatch(Services& services, QWidget* owner, const std::function<void()>& handler) {
     if (services.program.hasEnded())
         return;
     try {
         handler();
     } catch (const RuntimeError& error) {
-        services.errors.unhandled(error);
+        services.errors.unhandled(error, owner);
     } catch (const std::exception& error) {
         services.errors.unhandled(
-            RuntimeError(RuntimeError::Kind::Internal, QString::fromLocal8Bit(error.what())));
+            RuntimeError(RuntimeError::Kind::Internal, QString::fromLocal8Bit(error.what())),
+            owner);
     } catch (...) {
-        services.errors.unhandled(RuntimeError(RuntimeError::Kind::Internal));
+        services.errors.unhandled(RuntimeError(RuntimeError::Kind::Internal), owner);
     }
 }
 

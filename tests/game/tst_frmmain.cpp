@@ -79,6 +79,7 @@ void tst_FrmMain::presses() {
     for (const ShownMessage& message : std::as_const(game.fakes.messageBox.shown)) {
         QCOMPARE(message.text, HandOver);
         QCOMPARE(message.title, QStringLiteral("Quibbet 1.1"));
+        QCOMPARE(message.owner, game.form);
     }
     frmBomb* bomb = game.forms.instance<frmBomb>();
     QCOMPARE(bomb != nullptr, exploded);
@@ -138,6 +139,8 @@ void tst_FrmMain::countOverflowIsARunTimeError() {
     // Nothing wrapped: the count is still at the top, so the next press overflows again.
     press(game, 1);
     QCOMPARE(game.fakes.errors.kinds, QList<Kind>({Kind::Overflow, Kind::Overflow}));
+    // The error box belongs to the game screen, whose handler failed.
+    QCOMPARE(game.fakes.errors.owners, QList<QPointer<QWidget>>({game.form, game.form}));
     QCOMPARE(game.count(), QStringLiteral("32767"));
 }
 

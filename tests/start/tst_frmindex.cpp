@@ -164,6 +164,7 @@ void tst_FrmIndex::entries() {
         QCOMPARE(m_fakes->messageBox.shown.size(), 1);
         QCOMPARE(m_fakes->messageBox.shown[0].text, QStringLiteral("数値が異常です。"));
         QCOMPARE(m_fakes->messageBox.shown[0].title, QStringLiteral("Quibbet"));
+        QCOMPARE(m_fakes->messageBox.shown[0].owner, m_form);
         QCOMPARE(mdlPublic::MaxNumber, UntouchedNumber);
         QCOMPARE(mdlPublic::MaxAdd, UntouchedAdd);
         QVERIFY(!m_forms->instance<frmMain>());
@@ -308,15 +309,18 @@ void tst_FrmIndex::helpRequests() {
 void tst_FrmIndex::helpFailure_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<int>("boxes");
-    QTest::newRow("start screen open") << "" << 1;
+    // The box belongs to the start screen while it is open.
+    QTest::addColumn<bool>("owned");
+    QTest::newRow("start screen open") << "" << 1 << true;
     // The opener may report after the game has begun and the start screen is gone.
-    QTest::newRow("after the game started") << "start" << 1;
-    QTest::newRow("after the program ended") << "end" << 0;
+    QTest::newRow("after the game started") << "start" << 1 << false;
+    QTest::newRow("after the program ended") << "end" << 0 << false;
 }
 
 void tst_FrmIndex::helpFailure() {
     QFETCH(QString, before);
     QFETCH(int, boxes);
+    QFETCH(bool, owned);
 
     button("cmdHelp")->click();
     button("cmdHelp")->click();
@@ -336,6 +340,7 @@ void tst_FrmIndex::helpFailure() {
                      "Microsoft InternetExplorer（Ver 5.0以上推進）がありません。\r\n"
                      "（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）"));
         QCOMPARE(shown.title, QStringLiteral("Quibbet 1.1"));
+        QCOMPARE(shown.owner, owned ? m_form : nullptr);
     }
     QVERIFY(m_fakes->errors.kinds.isEmpty());
 
