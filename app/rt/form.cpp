@@ -6,8 +6,87 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSet>
 
 namespace rt {
+
+namespace {
+
+// The keys that are down now, as the program's windows have seen them go down and up.
+class KeysDown : public QObject {
+public:
+    static const QSet<int>& instance() {
+        static KeysDown* keys = [] {
+            auto* made = new KeysDown(qApp);
+            qApp->installEventFilter(made);
+            return made;
+        }();
+        return keys->m_down;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            m_down.insert(static_cast<QKeyEvent*>(event)->key());
+        else if (event->type() == QEvent::KeyRelease &&
+                 !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            m_down.remove(static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QSet<int> m_down;
+};
+
+// Keeps stale key presses from a window: see Form::takeFreshKeysOnly.
+class FreshKeys : public QObject {
+public:
+    explicit FreshKeys(QWidget* window)
+        : QObject(window)
+        , m_window(window) {
+        KeysDown::instance();
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        // A key that went down before may come up in whichever window has the focus.
+        if (event->type() == QEvent::KeyRelease) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat())
+                m_stale.remove(key->key());
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!widget || widget->window() != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (widget == m_window)
+                m_stale = KeysDown::instance();
+            return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat() && !m_stale.contains(key->key()))
+                return false;
+            // An accepted override keeps the key from the shortcuts; the press itself is
+            // dropped here.
+            event->accept();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* m_window;
+    QSet<int> m_stale;
+};
+
+} // namespace
 
 void dispatch(Services& services, QWidget* owner, const std::function<void()>& handler) {
     if (services.program.hasEnded())
@@ -28,7 +107,10 @@ void dispatch(Services& services, QWidget* owner, const std::function<void()>& h
 Form::Form(Forms& forms, Services& services)
     : QWidget(nullptr)
     , m_forms(forms)
-    , m_services(services) {}
+    , m_services(services) {
+    // From the first window on, so that a window shown later knows which keys are down.
+    KeysDown::instance();
+}
 
 void Form::load() {
     Form_Load();
@@ -76,6 +158,10 @@ void Form::setDefaultButton(QPushButton* button) {
         auto* focusedButton = qobject_cast<QPushButton*>(now);
         m_defaultButton->setDefault(!focusedButton || focusedButton == m_defaultButton);
     });
+}
+
+void Form::takeFreshKeysOnly() {
+    new FreshKeys(this);
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {

@@ -66,6 +66,11 @@ protected:
     void setDefaultButton(QPushButton* button);
     void keyPressEvent(QKeyEvent* event) override;
 
+    // From now on this window takes fresh key presses only: an auto-repeated press, or a press
+    // of a key that was already down when the window showed (until that key has gone up),
+    // reaches none of its controls and none of its shortcuts. Clicks are untouched.
+    void takeFreshKeysOnly();
+
 private:
     Forms& m_forms;
     Services& m_services;

@@ -7,6 +7,7 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@ constexpr char ScreensConfig[] = R"({"screens": [
     {"name": "wide", "x": 640, "y": 0, "width": 1920, "height": 1080,
      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
 ]})";
+
+void sendKey(QWidget* window, const QString& event);
 
 // Remembers the geometry the explosion screen has when it is first shown.
 class FirstShow : public QObject {
@@ -53,10 +56,13 @@ private Q_SLOTS:
     void redShowsAroundTheLetters();
     void endsTheProgram_data();
     void endsTheProgram();
+    void onlyFreshKeysEnd_data();
+    void onlyFreshKeysEnd();
 
 private:
-    // Shows the game screen on the given screen, active, and presses "＋" with bomb number 1.
-    void explode(int screenIndex);
+    // Shows the game screen on the given screen, active, and presses "＋" with bomb number 1:
+    // a click, or Enter, which is then still held down.
+    void explode(int screenIndex, bool byEnter = false);
     QPushButton* button(QWidget* form, const char* name) const {
         return form->findChild<QPushButton*>(QString::fromLatin1(name));
     }
@@ -82,7 +88,7 @@ void tst_FrmBomb::cleanup() {
     m_bomb = nullptr;
 }
 
-void tst_FrmBomb::explode(int screenIndex) {
+void tst_FrmBomb::explode(int screenIndex, bool byEnter) {
     m_screen = std::make_unique<GameScreen>(1, 3, RealServices{.screens = &m_screens});
     m_game = m_screen->form;
     QVERIFY(m_game);
@@ -93,7 +99,12 @@ void tst_FrmBomb::explode(int screenIndex) {
     QVERIFY(QTest::qWaitForWindowActive(m_game));
     QCOMPARE(m_game->screen(), screen);
 
-    m_screen->add()->click();
+    if (byEnter) {
+        QCOMPARE(QApplication::focusWidget(), m_screen->add());
+        sendKey(m_game, QStringLiteral("Return+"));
+    } else {
+        m_screen->add()->click();
+    }
     m_bomb = m_screen->forms.instance<frmBomb>();
     QVERIFY(m_bomb);
     QVERIFY(QTest::qWaitForWindowActive(m_bomb));
@@ -220,6 +231,66 @@ void tst_FrmBomb::endsTheProgram() {
     QCOMPARE(fakes.program.endCalls, 1);
     QVERIFY(fakes.errors.kinds.isEmpty());
     QVERIFY(m_screen->forms.instance<frmMain>());
+}
+
+// Key events to the window's focus widget as the window system delivers them, through the
+// shortcuts: "Return+" a fresh press, "Return*" an auto-repeated one, "Return-" the key going
+// up; also Escape and Space.
+void sendKey(QWidget* window, const QString& event) {
+    static const QHash<QString, std::pair<Qt::Key, QString>> keys{
+        {QStringLiteral("Return"), {Qt::Key_Return, QStringLiteral("\r")}},
+        {QStringLiteral("Escape"), {Qt::Key_Escape, QStringLiteral("\x1b")}},
+        {QStringLiteral("Space"), {Qt::Key_Space, QStringLiteral(" ")}},
+    };
+    const auto [key, text] = keys.value(event.chopped(1));
+    const QChar how = event.back();
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+    QTest::simulateEvent(focus, how != u'-', key, Qt::NoModifier, text, how == u'*');
+}
+
+void tst_FrmBomb::onlyFreshKeysEnd_data() {
+    QTest::addColumn<bool>("enterHeld");
+    QTest::addColumn<QString>("stale");
+    QTest::addColumn<QString>("fresh");
+    QTest::newRow("Enter repeating") << false << "Return* Return*"
+                                     << "Return- Return+";
+    QTest::newRow("Esc repeating") << false << "Escape* Escape*"
+                                   << "Escape- Escape+";
+    QTest::newRow("Space repeating") << false << "Space* Space*"
+                                     << "Space- Space+ Space-";
+    // The losing press was Enter, still down when the screen shows: its next press may arrive
+    // unmarked as a repeat, where the window system cannot tell it from a fresh one.
+    QTest::newRow("Enter held from the game screen") << true << "Return* Return+ Return*"
+                                                     << "Return- Return+";
+    QTest::newRow("Enter held, Esc pressed") << true << "Return*"
+                                             << "Escape+";
+    QTest::newRow("Enter held, button clicked") << true << "Return* Return*"
+                                                << "click";
+}
+
+void tst_FrmBomb::onlyFreshKeysEnd() {
+    QFETCH(bool, enterHeld);
+    QFETCH(QString, stale);
+    QFETCH(QString, fresh);
+    explode(0, enterHeld);
+    if (QTest::currentTestFailed())
+        return;
+    const FakeServices& fakes = m_screen->fakes;
+    QCOMPARE(QApplication::focusWidget(), button(m_bomb, "Command1"));
+
+    for (const QString& event : stale.split(u' ', Qt::SkipEmptyParts)) {
+        sendKey(m_bomb, event);
+        QVERIFY2(!fakes.program.ended, qPrintable(event + QStringLiteral(" ended the program")));
+    }
+    for (const QString& event : fresh.split(u' ', Qt::SkipEmptyParts)) {
+        QVERIFY(!fakes.program.ended);
+        if (event == QLatin1String("click"))
+            QTest::mouseClick(button(m_bomb, "Command1"), Qt::LeftButton);
+        else
+            sendKey(m_bomb, event);
+    }
+    QVERIFY(fakes.program.ended);
+    QCOMPARE(fakes.program.status, 0);
 }
 
 int main(int argc, char* argv[]) {
