@@ -2,6 +2,7 @@
 
 #include "label.h"
 #include "runtimeerror.h"
+#include "windowhints.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -121,6 +122,14 @@ void Form::setFixedSingleBorder(QSize clientSize) {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(clientSize);
+    m_fixedSingleBorder = true;
+}
+
+void Form::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The native window exists by now and is not mapped yet.
+    if (m_fixedSingleBorder)
+        offerMinimiseAndCloseOnly(*this);
 }
 
 void Form::setBackground(const QColor& colour) {

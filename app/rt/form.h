@@ -65,6 +65,7 @@ protected:
     // button while the focus is on no other push button, as in a dialog.
     void setDefaultButton(QPushButton* button);
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // From now on this window takes fresh key presses only: an auto-repeated press, or a press
     // of a key that was already down when the window showed (until that key has gone up),
@@ -75,6 +76,7 @@ private:
     Forms& m_forms;
     Services& m_services;
     QPushButton* m_defaultButton = nullptr;
+    bool m_fixedSingleBorder = false;
 };
 
 } // namespace rt

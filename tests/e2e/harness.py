@@ -228,11 +228,13 @@ def click(accessible):
     run("xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1")
 
 
-def keep_screen(name, window="root"):
-    """Keeps a screenshot of the X window (the whole screen by default) as SCREENS/name.png."""
+def keep_screen(name, window="root", crop=None):
+    """Keeps a screenshot of the X window (the whole screen by default), or of the rectangle
+    crop (left, top, width, height) of it, as SCREENS/name.png."""
     os.makedirs(SCREENS, exist_ok=True)
     path = os.path.join(SCREENS, name + ".png")
-    run("import", "-window", str(window), path)
+    region = ["-crop", "{2}x{3}+{0}+{1}".format(*crop), "+repage"] if crop else []
+    run("import", "-window", str(window), *region, path)
     return path
 
 
