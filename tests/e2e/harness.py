@@ -428,8 +428,10 @@ class Case(unittest.TestCase):
             wait_for("the program's windows to go", lambda: not x_windows_of(program.process.pid))
 
     def start(self, extra_env=None, executable=PROGRAM):
-        program = Program(self.id().rsplit(".", 2)[-2] + "." + self._testMethodName, extra_env,
-                          executable)
+        name = self.id().rsplit(".", 2)[-2] + "." + self._testMethodName
+        if self.programs:
+            name += f".{len(self.programs) + 1}"
+        program = Program(name, extra_env, executable)
         self.programs.append(program)
         return program
 
@@ -524,7 +526,9 @@ class WaylandCase(Case):
         return super().start(env, executable)
 
     @staticmethod
-    def requests(program, request):
-        """The arguments of every request of that name the program sent, in order."""
+    def requests(program, interface):
+        """Every request the program sent to objects of that interface, in order: (object
+        number, request, arguments)."""
         with open(program.log_path, encoding="utf-8", errors="replace") as log:
-            return re.findall(r"-> \S+\." + re.escape(request) + r"\(([^)]*)\)", log.read())
+            return re.findall(r"-> " + re.escape(interface) + r"@(\d+)\.(\w+)\(([^)]*)\)",
+                              log.read())
