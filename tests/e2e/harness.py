@@ -200,11 +200,15 @@ def x_windows_of(pid):
     return [int(w) for w in found.split()]
 
 
-def x_window_for(program, accessible):
-    """The program's mapped X window whose client area is where the accessible window is."""
-    place = extents(accessible)
+def x_window_for(program, accessible, scale=1):
+    """The program's mapped X window whose client area is where the accessible window is (the
+    accessibility tree gives places in pixels of the program's scale)."""
+    place = tuple(n * scale for n in extents(accessible))
     for window in x_windows_of(program.process.pid):
-        if x_geometry(window) == place:
+        geometry = x_geometry(window)
+        # A place in scaled pixels is rounded: it may lie up to a scale off.
+        if geometry[2:] == place[2:] and all(abs(a - b) < scale or a == b
+                                             for a, b in zip(geometry[:2], place[:2])):
             return window
     raise LookupError(f"no X window at {place}")
 
@@ -435,9 +439,9 @@ class Case(unittest.TestCase):
         self.programs.append(program)
         return program
 
-    def window_of(self, program, what, accessible):
+    def window_of(self, program, what, accessible, scale=1):
         """The X window of a screen or box, once it is mapped where the accessible says."""
-        return wait_for(what + "'s X window", lambda: x_window_for(program, accessible))
+        return wait_for(what + "'s X window", lambda: x_window_for(program, accessible, scale))
 
     # Screens, found by a control that only that screen has.
     def start_screen(self, program):
