@@ -32,6 +32,9 @@ protected:
         else if (event->type() == QEvent::KeyRelease &&
                  !static_cast<QKeyEvent*>(event)->isAutoRepeat())
             m_down.remove(static_cast<QKeyEvent*>(event)->key());
+        // Keys that go up while another program has the keyboard are never seen going up.
+        else if (event->type() == QEvent::ApplicationDeactivate)
+            m_down.clear();
         return false;
     }
 

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void endsTheProgram();
     void onlyFreshKeysEnd_data();
     void onlyFreshKeysEnd();
+    void keysThatWentUpElsewhereAreFresh();
 
 private:
     // Shows the game screen on the given screen, active, and presses "＋" with bomb number 1:
@@ -291,6 +292,24 @@ void tst_FrmBomb::onlyFreshKeysEnd() {
     }
     QVERIFY(fakes.program.ended);
     QCOMPARE(fakes.program.status, 0);
+}
+
+// Enter went down on the game screen and came up while another program had the keyboard: the
+// program never saw it go up, and a later press of it is a fresh one.
+void tst_FrmBomb::keysThatWentUpElsewhereAreFresh() {
+    m_screen = std::make_unique<GameScreen>(2, 3, RealServices{.screens = &m_screens});
+    QVERIFY(QTest::qWaitForWindowActive(m_screen->form));
+    sendKey(m_screen->form, QStringLiteral("Return+"));
+    QCOMPARE(m_screen->count(), QStringLiteral("01"));
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &deactivate);
+
+    m_screen->add()->click();
+    m_bomb = m_screen->forms.instance<frmBomb>();
+    QVERIFY(m_bomb);
+    QVERIFY(QTest::qWaitForWindowActive(m_bomb));
+    sendKey(m_bomb, QStringLiteral("Return+"));
+    QVERIFY(m_screen->fakes.program.ended);
 }
 
 int main(int argc, char* argv[]) {
