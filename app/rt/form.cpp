@@ -5,6 +5,7 @@
 #include "windowhints.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSet>
@@ -58,8 +59,10 @@ protected:
         // A key that went down before may come up in whichever window has the focus.
         if (event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->isAutoRepeat())
+            if (!key->isAutoRepeat()) {
                 m_stale.remove(key->key());
+                m_lastRelease.insert(key->key(), key->timestamp());
+            }
             return false;
         }
         auto* widget = qobject_cast<QWidget*>(receiver);
@@ -73,7 +76,12 @@ protected:
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->isAutoRepeat() && !m_stale.contains(key->key()))
+            // A key held down repeats as a release and a press at the same instant; the window
+            // system marks them as repeats, unless the press comes too late for it to see the
+            // pair (on a busy X server). Events the program makes itself carry no time.
+            const bool pairedWithRelease =
+                key->timestamp() != 0 && m_lastRelease.value(key->key()) == key->timestamp();
+            if (!key->isAutoRepeat() && !m_stale.contains(key->key()) && !pairedWithRelease)
                 return false;
             // An accepted override keeps the key from the shortcuts; the press itself is
             // dropped here.
@@ -88,6 +96,7 @@ protected:
 private:
     QWidget* m_window;
     QSet<int> m_stale;
+    QHash<int, quint64> m_lastRelease;
 };
 
 } // namespace
@@ -164,12 +173,14 @@ void Form::setDefaultButton(QPushButton* button) {
     button->setDefault(true);
     // A focused auto-default button draws itself as the default and drops that look when it
     // loses the focus; outside a dialog nothing gives the look back to the default button.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!m_defaultButton || !now || now->window() != this)
-            return;
-        auto* focusedButton = qobject_cast<QPushButton*>(now);
-        m_defaultButton->setDefault(!focusedButton || focusedButton == m_defaultButton);
-    });
+    // Tied to the button, not the form: the focus also moves while the form is being destroyed.
+    connect(qApp, &QApplication::focusChanged, button,
+            [button, form = this](QWidget*, QWidget* now) {
+                if (!now || now->window() != form)
+                    return;
+                auto* focusedButton = qobject_cast<QPushButton*>(now);
+                button->setDefault(!focusedButton || focusedButton == button);
+            });
 }
 
 void Form::takeFreshKeysOnly() {

@@ -39,8 +39,9 @@ class JapaneseTextEverywhere(Case):
         """Each label of the window by its text: its rectangle in the window and, for those in
         opaque (whose ground is their own), its pixels."""
         found = {}
-        left, top, width, _ = extents(window)
+        # Once its X window is where the accessibility tree says, the window's place is known.
         pixels = grab_pixels(self.window_of(program, "the screen", window))
+        left, top, width, _ = extents(window)
         for label in find_all(window, pyatspi.ROLE_LABEL):
             x, y, w, h = extents(label)
             box = (x - left, y - top, w, h)

@@ -235,18 +235,33 @@ void tst_FrmBomb::endsTheProgram() {
 }
 
 // Key events to the window's focus widget as the window system delivers them, through the
-// shortcuts: "Return+" a fresh press, "Return*" an auto-repeated one, "Return-" the key going
-// up; also Escape and Space.
+// shortcuts, each at a later time than the one before: "Return+" a fresh press, "Return*" an
+// auto-repeated one, "Return-" the key going up, and "Return=" a repeat that the window system
+// did not mark, the key going up and down again at the same instant; also Escape and Space.
 void sendKey(QWidget* window, const QString& event) {
     static const QHash<QString, std::pair<Qt::Key, QString>> keys{
         {QStringLiteral("Return"), {Qt::Key_Return, QStringLiteral("\r")}},
         {QStringLiteral("Escape"), {Qt::Key_Escape, QStringLiteral("\x1b")}},
         {QStringLiteral("Space"), {Qt::Key_Space, QStringLiteral(" ")}},
     };
+    static ulong time = 1000;
     const auto [key, text] = keys.value(event.chopped(1));
     const QChar how = event.back();
     QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
-    QTest::simulateEvent(focus, how != u'-', key, Qt::NoModifier, text, how == u'*');
+    const auto send = [&](QEvent::Type type) {
+        const bool repeat = how == u'*';
+        if (type == QEvent::KeyPress &&
+            qt_sendShortcutOverrideEvent(focus, time, key, Qt::NoModifier, text, repeat))
+            return;
+        QKeyEvent keyEvent(type, key, Qt::NoModifier, text, repeat);
+        keyEvent.setTimestamp(time);
+        QApplication::sendEvent(focus, &keyEvent);
+    };
+    time += 40;
+    if (how == u'-' || how == u'=')
+        send(QEvent::KeyRelease);
+    if (how != u'-')
+        send(QEvent::KeyPress);
 }
 
 void tst_FrmBomb::onlyFreshKeysEnd_data() {
@@ -263,6 +278,8 @@ void tst_FrmBomb::onlyFreshKeysEnd_data() {
     // unmarked as a repeat, where the window system cannot tell it from a fresh one.
     QTest::newRow("Enter held from the game screen") << true << "Return* Return+ Return*"
                                                      << "Return- Return+";
+    QTest::newRow("Enter held, repeats unmarked") << true << "Return= Return= Return="
+                                                  << "Return- Return+";
     QTest::newRow("Enter held, Esc pressed") << true << "Return*"
                                              << "Escape+";
     QTest::newRow("Enter held, button clicked") << true << "Return* Return*"
