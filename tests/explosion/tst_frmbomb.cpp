@@ -245,7 +245,9 @@ void sendKey(QWidget* window, const QString& event) {
         {QStringLiteral("Space"), {Qt::Key_Space, QStringLiteral(" ")}},
     };
     static ulong time = 1000;
-    const auto [key, text] = keys.value(event.chopped(1));
+    const std::pair<Qt::Key, QString> entry = keys.value(event.chopped(1));
+    const Qt::Key key = entry.first;
+    const QString text = entry.second;
     const QChar how = event.back();
     QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
     const auto send = [&](QEvent::Type type) {
