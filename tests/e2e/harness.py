@@ -257,29 +257,6 @@ def wayland_screenshot(name):
     return path
 
 
-class Picture:
-    """A picture file's pixels as RGB rows, read with ImageMagick."""
-
-    def __init__(self, path):
-        self.width, self.height = (int(n) for n in
-                                   run("convert", path, "-format", "%w %h", "info:").split())
-        self.rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
-                                  capture_output=True).stdout
-
-    def pixel(self, x, y):
-        at = 3 * (y * self.width + x)
-        return tuple(self.rgb[at:at + 3])
-
-    def bounds(self, wanted):
-        """The rectangle (left, top, width, height) around the pixels for which wanted(x, y)
-        holds, or None."""
-        found = [(x, y) for y in range(self.height) for x in range(self.width) if wanted(x, y)]
-        if not found:
-            return None
-        xs, ys = [x for x, _ in found], [y for _, y in found]
-        return (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
-
-
 def grab_pixels(window):
     """The window's picture as raw RGB bytes, read from the X server."""
     return subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"],

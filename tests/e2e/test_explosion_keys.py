@@ -5,8 +5,7 @@ import time
 
 import pyatspi
 
-from harness import (BareXCase, Case, find, focused_x_window, has_state, run, wait_for,
-                     x_window_for)
+from harness import BareXCase, Case, find, has_state, run, wait_for, x_window_for
 
 HOLD = 1.0  # seconds: many repeats at the X servers' rate of 40 a second after 200 ms
 
