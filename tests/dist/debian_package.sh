@@ -34,5 +34,5 @@ check_layout "$work/root/usr" "$programdir" "$appid" "$build/program"
 for doc in copyright changelog.Debian.gz; do
     [[ -f "$work/root/usr/share/doc/quibbet/$doc" ]] || fail "usr/share/doc/quibbet/$doc is missing"
 done
-grep -q '^Files: assets/fonts/\*' "$work/root/usr/share/doc/quibbet/copyright" ||
+grep -q '^Files: assets/fonts/QuibbetGothic.ttf' "$work/root/usr/share/doc/quibbet/copyright" ||
     fail "the copyright file does not cover the program's font"
