@@ -167,6 +167,7 @@ def main():
     imports(folder)
     stripped(folder)
     for name in ("bomb001.jpg", "bomb002.jpg", "Index.htm", "bomb.jpg",
+                 "QuibbetGothic-LICENSE.txt",  # the licence of the program's own font
                  "platforms/qwindows.dll", "imageformats/qjpeg.dll",
                  "styles/qwindowsvistastyle.dll"):
         check(f"{name} is in the folder", (folder / name).is_file())
