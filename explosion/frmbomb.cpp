@@ -44,6 +44,17 @@ frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
 
     connectHandler(Command1, &QPushButton::clicked, &frmBomb::Command1_Click);
     connectHandler(escape, &QShortcut::activated, &frmBomb::Command1_Click);
+
+    // A key held down for the losing press, on the game screen, must not end the program the
+    // moment its repeats reach this window: only a fresh press, or a click, does.
+    takeFreshKeysOnly();
+}
+
+void frmBomb::showEvent(QShowEvent* event) {
+    rt::Form::showEvent(event);
+    // Without a window manager nothing gives a new window the keyboard; ask for it, so that
+    // Enter and Esc reach "終了".
+    activateWindow();
 }
 
 void frmBomb::Form_Load() {

@@ -114,7 +114,7 @@ void frmMain::cmdAdd_Click() {
 }
 
 void frmMain::cmdNext_Click() {
-    services().MsgBox(QStringLiteral("次の人に交代して下さい。"));
+    MsgBox(QStringLiteral("次の人に交代して下さい。"));
     m_rules.handOver();
 }
 

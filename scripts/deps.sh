@@ -1,33 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building ("play"), packaging ("package"), testing ("test")
-# or benchmarking ("bench") needs, only those that are missing. Safe to run again. Uses sudo when
+# Installs the Debian packages that building ("play"), packaging ("package"), testing ("test"),
+# benchmarking ("bench") or building and checking the Windows program ("windows") needs, only
+# those that are missing. Safe to run again. Uses sudo when
 # not run as root.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libjpeg62-turbo-dev
-    fonts-ipafont-gothic xdg-utils)
+build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libjpeg62-turbo-dev libxcb1-dev
+    pkg-config xdg-utils)
 # Building the Debian package: dpkg-shlibdeps, and file for finding the binaries to scan.
 package_packages=("${build_packages[@]}" dpkg-dev file)
 # The tests also validate the menu entry and the metainfo, judge the package, compile the
 # Windows resources, and start the installed program under its own X server. The real-window
 # tests add a window manager, the accessibility bus and its Python bindings, keyboard input and
-# screenshots. The sanitizer build and the fuzzers need clang and libFuzzer; the whole-game
+# screenshots, and a headless Wayland compositor with Qt's Wayland platform. The sanitizer build and the fuzzers need clang and libFuzzer; the whole-game
 # trace needs strace and the benchmark's X probe (xcb).
 test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian
-    binutils-mingw-w64-x86-64 cpp qt6-qpa-plugins xvfb xdotool
+    binutils-mingw-w64-x86-64 cpp qt6-qpa-plugins fonts-ipafont-gothic xvfb xdotool
     xauth openbox dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
-    x11-utils imagemagick libxcomposite1 procps
+    x11-utils x11-xserver-utils fontconfig imagemagick libxcomposite1 procps weston qt6-wayland
     clang-14 libclang-rt-14-dev strace libxcb1-dev pkg-config)
 # The benchmark reads the first frames back from the X server after its Damage reports.
 bench_packages=("${test_packages[@]}" libxcb-damage0-dev)
+
+# The Windows program: the MinGW-w64 cross compiler, the host's Qt tools (moc, rcc, uic) and
+# dpkg-source for building Qt and libjpeg-turbo (with its SIMD code) from Debian's sources; then
+# Wine on its own X server with keyboard input and screenshots, Wine's own fonts, and the PE
+# reader and X bindings that the checks use.
+windows_packages=(cmake ninja-build qt6-base-dev g++-mingw-w64-x86-64-posix dpkg-dev
+    debian-archive-keyring nasm wine wine64 fonts-wine fontconfig xvfb xdotool x11-utils
+    imagemagick python3-pefile python3-xlib)
 
 case "${1:-play}" in
 play) wanted=("${build_packages[@]}") ;;
 package) wanted=("${package_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
 bench) wanted=("${bench_packages[@]}") ;;
+windows) wanted=("${windows_packages[@]}") ;;
 *)
-    echo "usage: $0 play|package|test|bench" >&2
+    echo "usage: $0 play|package|test|bench|windows" >&2
     exit 2
     ;;
 esac

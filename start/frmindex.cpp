@@ -4,12 +4,14 @@
 #include "app/rt/fonts.h"
 #include "app/rt/forms.h"
 #include "app/rt/label.h"
+#include "app/rt/textbox.h"
 #include "app/rt/twips.h"
 #include "game/frmmain.h"
 #include "start/entries.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -40,7 +42,7 @@ constexpr Rect cmdHelpRect{1968, 2280, 1704, 264};
 
 QLineEdit* makeTextBox(QWidget* form, const char* name, const QString& text, Rect rect,
                        int maxLength) {
-    auto* box = new QLineEdit(form);
+    auto* box = new rt::TextBox(form);
     box->setObjectName(QString::fromLatin1(name));
     rt::twips::place(*box, rect);
     box->setMaxLength(maxLength);
@@ -121,7 +123,7 @@ void frmIndex::cmdStart_Click() {
 
     const auto accepted = start::acceptEntries(maxAddText, maxNumberText);
     if (!accepted) {
-        services().MsgBox(QStringLiteral("数値が異常です。"), QStringLiteral("Quibbet"));
+        MsgBox(QStringLiteral("数値が異常です。"), QStringLiteral("Quibbet"));
         return;
     }
 
@@ -135,8 +137,11 @@ void frmIndex::cmdHelp_Click() {
     const QString page =
         services().program.folder() + QDir::separator() + QStringLiteral("Index.htm");
     rt::Services& shared = services();
-    // The failure may be reported after this screen has gone, so it holds on to nothing here.
-    shared.help.open(QUrl::fromLocalFile(page), [&shared] {
-        rt::dispatch(shared, [&shared] { shared.MsgBox(helpFailureMessage()); });
+    // The failure may be reported after this screen has closed: the box then has no owner.
+    const QPointer<frmIndex> screen(this);
+    shared.help.open(QUrl::fromLocalFile(page), [&shared, screen] {
+        QWidget* owner = screen && screen->isVisible() ? screen.data() : nullptr;
+        rt::dispatch(shared, owner,
+                     [&shared, owner] { shared.MsgBox(owner, helpFailureMessage()); });
     });
 }

@@ -47,7 +47,7 @@ Application::Application(int& argc, char** argv)
 
 int Application::run(Services& services, const std::function<void()>& startUp) {
     m_services = &services;
-    dispatch(services, startUp);
+    dispatch(services, nullptr, startUp);
     const int status = services.program.hasEnded() ? services.program.exitStatus() : exec();
     m_services = nullptr;
     return status;
@@ -63,7 +63,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
             QMetaObject::invokeMethod(
                 this,
                 [services] {
-                    services->errors.unhandled(RuntimeError(RuntimeError::Kind::Internal));
+                    services->errors.unhandled(RuntimeError(RuntimeError::Kind::Internal), nullptr);
                 },
                 Qt::QueuedConnection);
         }

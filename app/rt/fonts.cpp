@@ -7,19 +7,25 @@ namespace rt {
 
 namespace {
 
-// The design's family first, then those that stand in for it on Linux. Only the first one
-// installed is asked for: a family that is missing from the list sends the font system on a
-// search through every installed font, once per font and size, before the first window shows.
+// The program's font, registered from the resources for this process only (no file is
+// installed, and nothing outside the program sees it).
+void registerProgramFont() {
+    QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/QuibbetGothic.ttf"));
+}
+
+// The design's family where it is installed, else the program's own. Only one family is asked
+// for: a family that is missing from the list sends the font system on a search through every
+// installed font, once per font and size, before the first window shows.
 const QStringList& families() {
     static const QStringList chosen = [] {
-        const QStringList wanted{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                                 QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+        registerProgramFont();
         const QStringList installed = QFontDatabase::families();
-        for (const QString& family : wanted) {
+        for (const QString& family :
+             {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic")}) {
             if (installed.contains(family, Qt::CaseInsensitive))
                 return QStringList{family};
         }
-        return wanted;
+        return QStringList{ProgramFontFamily};
     }();
     return chosen;
 }

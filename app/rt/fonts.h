@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
 namespace rt {
 
-// "ＭＳ Ｐゴシック" at the given size, regular weight, or the first installed of the families that
-// stand in for it on Linux (IPAPGothic from fonts-ipafont-gothic, then Noto Sans CJK JP).
-// Needs the application object.
+// The family of the font that comes with the program, built into its resources: Japanese
+// glyphs for every text the program shows, metrics close to the design font's.
+inline const QString ProgramFontFamily = QStringLiteral("Quibbet Gothic");
+
+// "ＭＳ Ｐゴシック" at the given size, regular weight, where it is installed; elsewhere the
+// program's own font. Characters that neither has come from the system's fonts. The first
+// call registers the program's font with the font database, so it needs the application
+// object.
 QFont designFont(qreal pointSize);
 
 // The run time's default font for controls with no font of their own: 9 points.

@@ -13,9 +13,10 @@ namespace rt {
 class Forms;
 class Label;
 
-// Runs one handler of the program's code. A run-time error that leaves it goes to the error
-// reporter instead of crossing Qt's event loop; once the program has ended, nothing runs.
-void dispatch(Services& services, const std::function<void()>& handler);
+// Runs one handler of the program's code, of the form `owner` (null for none). A run-time error
+// that leaves it goes to the error reporter, with that owner, instead of crossing Qt's event
+// loop; once the program has ended, nothing runs.
+void dispatch(Services& services, QWidget* owner, const std::function<void()>& handler);
 
 // A top-level window of the program, one instance per kind, made and loaded by Forms.
 class Form : public QWidget {
@@ -34,11 +35,17 @@ protected:
     Forms& forms() const { return m_forms; }
     Services& services() const { return m_services; }
 
+    // The message box, owned by this form; a box given no title bears the application title.
+    void MsgBox(const QString& text, const std::optional<QString>& title = std::nullopt) {
+        m_services.MsgBox(this, text, title);
+    }
+
     // Wires a signal to a handler of the derived form, through dispatch.
     template <typename Sender, typename Signal, typename Derived>
     void connectHandler(Sender* sender, Signal signal, void (Derived::*handler)()) {
         connect(sender, signal, this, [this, handler] {
-            dispatch(m_services, [this, handler] { (static_cast<Derived*>(this)->*handler)(); });
+            dispatch(m_services, this,
+                     [this, handler] { (static_cast<Derived*>(this)->*handler)(); });
         });
     }
 
@@ -54,14 +61,22 @@ protected:
     // without border and of fixed size until told otherwise.
     Label* addLabel(const char* name, const QString& caption, twips::Rect rect);
 
-    // Enter that no focused button takes presses this button.
-    void setDefaultButton(QPushButton* button) { m_defaultButton = button; }
+    // Enter that no focused button takes presses this button, and it is drawn as the default
+    // button while the focus is on no other push button, as in a dialog.
+    void setDefaultButton(QPushButton* button);
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    // From now on this window takes fresh key presses only: an auto-repeated press, or a press
+    // of a key that was already down when the window showed (until that key has gone up),
+    // reaches none of its controls and none of its shortcuts. Clicks are untouched.
+    void takeFreshKeysOnly();
 
 private:
     Forms& m_forms;
     Services& m_services;
     QPushButton* m_defaultButton = nullptr;
+    bool m_fixedSingleBorder = false;
 };
 
 } // namespace rt

@@ -3,24 +3,42 @@
 #include "runtimeerror.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 namespace rt {
 
-void QtMessageBox::show(const QString& text, const QString& title) {
+namespace {
+
+// A box of the owner's, transient for its window and placed over it, yet modal for the whole
+// program. An owner whose window is not on the screen (not shown yet, or closed) would hide the
+// box or misplace it: the box then stands alone. Made on the heap and watched: should the owner
+// go while the box is open, it takes the box with it.
+void runBox(QMessageBox::Icon icon, QWidget* owner, const QString& text, const QString& title) {
+    QWidget* parent = owner && owner->isVisible() ? owner : nullptr;
+    QPointer<QMessageBox> box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    delete box;
+}
+
+} // namespace
+
+void QtMessageBox::show(QWidget* owner, const QString& text, const QString& title) {
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::NoIcon, title, lines, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    runBox(QMessageBox::NoIcon, owner, lines, title);
 }
 
 QString QtProgram::folder() const {
-    return QCoreApplication::applicationDirPath();
+    // As the platform writes it: callers append names after the platform's own separator.
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
 
 void QtProgram::end(int status) {
@@ -35,18 +53,16 @@ QtErrorReporter::QtErrorReporter(ProgramService& program, const QString& title)
     : m_program(program)
     , m_title(title) {}
 
-void QtErrorReporter::unhandled(const RuntimeError& error) {
+void QtErrorReporter::unhandled(const RuntimeError& error, QWidget* owner) {
     if (m_reporting) {
         m_program.end(2);
         return;
     }
     m_reporting = true;
-    QMessageBox box(QMessageBox::Critical, m_title,
-                    QStringLiteral("実行時エラーが発生したため、プログラムを終了します。\n\n") +
-                        error.description(),
-                    QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    runBox(QMessageBox::Critical, owner,
+           QStringLiteral("実行時エラーが発生したため、プログラムを終了します。\n\n") +
+               error.description(),
+           m_title);
     m_program.end(1);
 }
 

@@ -10,7 +10,7 @@ namespace rt {
 
 class QtMessageBox final : public MessageBoxService {
 public:
-    void show(const QString& text, const QString& title) override;
+    void show(QWidget* owner, const QString& text, const QString& title) override;
 };
 
 class QtProgram final : public ProgramService {
@@ -30,7 +30,7 @@ private:
 class QtErrorReporter final : public ErrorReporter {
 public:
     QtErrorReporter(ProgramService& program, const QString& title);
-    void unhandled(const RuntimeError& error) override;
+    void unhandled(const RuntimeError& error, QWidget* owner) override;
 
 private:
     ProgramService& m_program;

@@ -14,19 +14,23 @@ namespace rt {
 
 class RuntimeError;
 
-// A modal box with one OK button and no icon. Returns once the user has closed it. The text may
-// hold line breaks (LF or CR LF), each of which starts a new line.
+// A box with one OK button and no icon, modal for the whole program. Returns once the user has
+// closed it. The text may hold line breaks (LF or CR LF), each of which starts a new line. The
+// box belongs to its owner, the form whose handler opens it: the window system keeps it with
+// that window and places it over it, as a dialog of its parent. Without an owner (null, or a
+// form that has gone) the box stands alone.
 class MessageBoxService {
 public:
     virtual ~MessageBoxService() = default;
-    virtual void show(const QString& text, const QString& title) = 0;
+    virtual void show(QWidget* owner, const QString& text, const QString& title) = 0;
 };
 
 // The executable's folder, and the end of the program.
 class ProgramService {
 public:
     virtual ~ProgramService() = default;
-    // The folder of the running executable, without a trailing separator.
+    // The folder of the running executable, with the platform's native separators (backslashes
+    // on Windows), without a trailing separator.
     virtual QString folder() const = 0;
     // Ends the program with the given exit status: every window goes and no further handler
     // runs. Returns to the caller, which must do nothing more.
@@ -36,12 +40,13 @@ public:
     virtual int exitStatus() const = 0;
 };
 
-// What happens to a run-time error that leaves a handler: the error box, then the end with a
-// non-zero status. A second error while the box is open ends the program at once.
+// What happens to a run-time error that leaves a handler: the error box, owned as a message
+// box is by the form whose handler failed (null when no form's handler was running), then the
+// end with a non-zero status. A second error while the box is open ends the program at once.
 class ErrorReporter {
 public:
     virtual ~ErrorReporter() = default;
-    virtual void unhandled(const RuntimeError& error) = 0;
+    virtual void unhandled(const RuntimeError& error, QWidget* owner) = 0;
 };
 
 // Reads a fuse picture from a file, decoded straight to the size it is shown at. Returns
@@ -82,9 +87,11 @@ struct Services {
     // The application title, which every message box given no title of its own bears.
     QString title;
 
-    // The message box; a box given no title bears the application title.
-    void MsgBox(const QString& text, const std::optional<QString>& ownTitle = std::nullopt) {
-        messageBox.show(text, ownTitle.value_or(title));
+    // The message box, owned by the given form; a box given no title bears the application
+    // title.
+    void MsgBox(QWidget* owner, const QString& text,
+                const std::optional<QString>& ownTitle = std::nullopt) {
+        messageBox.show(owner, text, ownTitle.value_or(title));
     }
 };
 

@@ -20,10 +20,11 @@ lintian --fail-on error --display-info "$deb" || fail "lintian found errors"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins fonts-ipafont-gothic \
-    xdg-utils; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins xdg-utils; do
     [[ ", $depends," =~ ,\ $package[\ ,] ]] || fail "Depends lacks $package"
 done
+# The program brings its own Japanese font.
+[[ ! ", $depends" =~ ,\ fonts- ]] || fail "Depends names a font package: $depends"
 
 owners=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')
 [[ -z $owners ]] || fail "files not owned by root: $owners"
@@ -33,3 +34,5 @@ check_layout "$work/root/usr" "$programdir" "$appid" "$build/program"
 for doc in copyright changelog.Debian.gz; do
     [[ -f "$work/root/usr/share/doc/quibbet/$doc" ]] || fail "usr/share/doc/quibbet/$doc is missing"
 done
+grep -q '^Files: assets/fonts/QuibbetGothic.ttf' "$work/root/usr/share/doc/quibbet/copyright" ||
+    fail "the copyright file does not cover the program's font"

@@ -41,7 +41,9 @@ def main():
     signal.alarm(OVERALL_DEADLINE)
     try:
         sys.path.insert(0, HERE)
-        suite = unittest.defaultTestLoader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
+        # QUIBBET_E2E_PATTERN picks some of the files, for a quicker run while working on them.
+        pattern = os.environ.get("QUIBBET_E2E_PATTERN", "test_*.py")
+        suite = unittest.defaultTestLoader.discover(HERE, pattern=pattern, top_level_dir=HERE)
         started = time.monotonic()
         result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
         print(f"real-window cases took {time.monotonic() - started:.1f} s", flush=True)

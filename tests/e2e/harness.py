@@ -9,7 +9,9 @@ import ctypes.util
 import functools
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -22,6 +24,10 @@ from gi.repository import GLib  # noqa: E402
 PROGRAM = os.environ["QUIBBET_PROGRAM"]
 ARTEFACTS = os.environ["QUIBBET_ARTEFACTS"]
 WORK = os.environ["QUIBBET_WORK"]
+BARE_DISPLAY = os.environ["QUIBBET_BARE_DISPLAY"]
+WAYLAND_DISPLAY = os.environ["QUIBBET_WAYLAND_DISPLAY"]
+# Where the screenshots of the screens are kept, pass or fail.
+SCREENS = os.path.join(ARTEFACTS, "screens")
 DEADLINE = 20.0
 TWIPS_PER_PIXEL = 15
 
@@ -167,6 +173,26 @@ def frame_extents(window):
     return tuple(int(n) for n in found.groups()) if found else None
 
 
+def transient_for(window):
+    """The window that WM_TRANSIENT_FOR names, or None."""
+    found = re.search(r"window id # (0x[0-9a-f]+)",
+                      run("xprop", "-id", str(window), "WM_TRANSIENT_FOR"))
+    return int(found.group(1), 16) if found else None
+
+
+def outer_geometry(window):
+    """The window with the frame the window manager drew around it: left, top, width, height."""
+    left, top, width, height = x_geometry(window)
+    frame = frame_extents(window) or (0, 0, 0, 0)
+    return (left - frame[0], top - frame[2], width + frame[0] + frame[1],
+            height + frame[2] + frame[3])
+
+
+def centre_inside(inner, outer):
+    x, y = inner[0] + inner[2] / 2, inner[1] + inner[3] / 2
+    return outer[0] <= x < outer[0] + outer[2] and outer[1] <= y < outer[1] + outer[3]
+
+
 def x_windows_of(pid):
     found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
                             "--name", ""],
@@ -174,11 +200,15 @@ def x_windows_of(pid):
     return [int(w) for w in found.split()]
 
 
-def x_window_for(program, accessible):
-    """The program's mapped X window whose client area is where the accessible window is."""
-    place = extents(accessible)
+def x_window_for(program, accessible, scale=1):
+    """The program's mapped X window whose client area is where the accessible window is (the
+    accessibility tree gives places in pixels of the program's scale)."""
+    place = tuple(n * scale for n in extents(accessible))
     for window in x_windows_of(program.process.pid):
-        if x_geometry(window) == place:
+        geometry = x_geometry(window)
+        # A place in scaled pixels is rounded: it may lie up to a scale off.
+        if geometry[2:] == place[2:] and all(abs(a - b) < scale or a == b
+                                             for a, b in zip(geometry[:2], place[:2])):
             return window
     raise LookupError(f"no X window at {place}")
 
@@ -200,6 +230,31 @@ def click(accessible):
     """A real left click in the middle of a control."""
     x, y, w, h = extents(accessible)
     run("xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1")
+
+
+def keep_screen(name, window="root", crop=None):
+    """Keeps a screenshot of the X window (the whole screen by default), or of the rectangle
+    crop (left, top, width, height) of it, as SCREENS/name.png."""
+    os.makedirs(SCREENS, exist_ok=True)
+    path = os.path.join(SCREENS, name + ".png")
+    region = ["-crop", "{2}x{3}+{0}+{1}".format(*crop), "+repage"] if crop else []
+    run("import", "-window", str(window), *region, path)
+    return path
+
+
+def wayland_screenshot(name):
+    """The whole Wayland output, through weston's screenshot interface, kept as
+    SCREENS/name.png."""
+    os.makedirs(SCREENS, exist_ok=True)
+    path = os.path.join(SCREENS, name + ".png")
+    with tempfile.TemporaryDirectory(dir=WORK) as folder:
+        subprocess.run(["weston-screenshooter"], check=True, capture_output=True, cwd=folder,
+                       timeout=DEADLINE, env=dict(os.environ, WAYLAND_DISPLAY=WAYLAND_DISPLAY))
+        shot = [name for name in os.listdir(folder) if name.endswith(".png")]
+        if len(shot) != 1:
+            raise AssertionError(f"weston-screenshooter wrote {shot}")
+        shutil.move(os.path.join(folder, shot[0]), path)
+    return path
 
 
 def grab_pixels(window):
@@ -258,14 +313,14 @@ def _no_desktop():
 class Program:
     """The built program, started as a user starts it, with its log in the artefacts."""
 
-    def __init__(self, name, extra_env=None):
+    def __init__(self, name, extra_env=None, executable=PROGRAM):
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1")
         env.update(_no_desktop())
         env.update(extra_env or {})
         self.log_path = os.path.join(ARTEFACTS, name + ".log")
         self._log = open(self.log_path, "w")
-        self.process = subprocess.Popen([PROGRAM], env=env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([executable], env=env, stdin=subprocess.DEVNULL,
                                         stdout=self._log, stderr=subprocess.STDOUT,
                                         cwd=WORK)
         self.app = wait_for("the program in the accessibility tree", self._find_app)
@@ -353,10 +408,17 @@ class Case(unittest.TestCase):
         for program in self.programs:
             wait_for("the program's windows to go", lambda: not x_windows_of(program.process.pid))
 
-    def start(self, extra_env=None):
-        program = Program(self.id().rsplit(".", 2)[-2] + "." + self._testMethodName, extra_env)
+    def start(self, extra_env=None, executable=PROGRAM):
+        name = self.id().rsplit(".", 2)[-2] + "." + self._testMethodName
+        if self.programs:
+            name += f".{len(self.programs) + 1}"
+        program = Program(name, extra_env, executable)
         self.programs.append(program)
         return program
+
+    def window_of(self, program, what, accessible, scale=1):
+        """The X window of a screen or box, once it is mapped where the accessible says."""
+        return wait_for(what + "'s X window", lambda: x_window_for(program, accessible, scale))
 
     # Screens, found by a control that only that screen has.
     def start_screen(self, program):
@@ -416,3 +478,38 @@ class Case(unittest.TestCase):
         self.assertTrue(find_all(box, pyatspi.ROLE_LABEL, "次の人に交代して下さい。"))
         self.assertEqual(len(program.dialogs()), 1)
         return box
+
+
+class BareXCase(Case):
+    """A case on the X server that runs no window manager: nothing frames the windows, and
+    nothing gives them the keyboard but the program itself."""
+
+    def setUp(self):
+        self._display = os.environ["DISPLAY"]
+        os.environ["DISPLAY"] = BARE_DISPLAY
+        super().setUp()
+
+    def tearDown(self):
+        try:
+            super().tearDown()
+        finally:
+            os.environ["DISPLAY"] = self._display
+
+
+class WaylandCase(Case):
+    """A case on weston, through Qt's Wayland platform, with the client's side of the Wayland
+    protocol written to the program's log (WAYLAND_DEBUG)."""
+
+    def start(self, extra_env=None, executable=PROGRAM):
+        env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": WAYLAND_DISPLAY,
+               "WAYLAND_DEBUG": "client"}
+        env.update(extra_env or {})
+        return super().start(env, executable)
+
+    @staticmethod
+    def requests(program, interface):
+        """Every request the program sent to objects of that interface, in order: (object
+        number, request, arguments)."""
+        with open(program.log_path, encoding="utf-8", errors="replace") as log:
+            return re.findall(r"-> " + re.escape(interface) + r"@(\d+)\.(\w+)\(([^)]*)\)",
+                              log.read())

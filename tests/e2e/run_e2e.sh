@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the real-window tests against a built program:
 #   run_e2e.sh PROGRAM ARTEFACT_DIR
-# Starts a private X server (Xvfb on a free display), openbox for frames and focus, and a
-# private D-Bus session with the accessibility bus, then the test driver under the system
-# Python (which has pyatspi). Screenshots and program logs of failed cases go to ARTEFACT_DIR.
+# Starts two private X servers (Xvfb on free displays), one with openbox for frames and focus
+# and one bare, a headless weston for the Wayland cases, and a private D-Bus session with the
+# accessibility bus, then the test driver under the system Python (which has pyatspi).
+# Screenshots of each screen, and screenshots and program logs of failed cases, go to
+# ARTEFACT_DIR.
 # Everything it starts runs in its own process group and is ended on the way out, pass or fail.
 set -euo pipefail
 
@@ -21,7 +23,8 @@ program=$(realpath "$1")
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb xauth openbox dbus-run-session xdotool xwininfo xprop import; do
+for tool in Xvfb xauth xset openbox weston weston-screenshooter dbus-run-session xdotool \
+    xwininfo xprop import convert fc-list; do
     if ! command -v "$tool" >/dev/null; then
         echo "missing tool: $tool (scripts/deps.sh test installs it)" >&2
         exit 1
@@ -67,24 +70,34 @@ trap end_group EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-# The X server, with a cookie of its own; -displayfd picks a free display number, so parallel
-# runs never collide.
+# The X servers, with a cookie of their own; -displayfd picks a free display number, so
+# parallel runs never collide. start_x NAME prints the display.
 export XAUTHORITY=$work/Xauthority
 : >"$XAUTHORITY"
 cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
 xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
-exec {displayfd}>"$work/display"
-Xvfb -displayfd "$displayfd" -auth "$XAUTHORITY" -screen 0 1152x864x24 -nolisten tcp \
-    >"$artefacts/xvfb.log" 2>&1 &
-exec {displayfd}>&-
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$artefacts/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
+start_x() {
+    local name=$1 display
+    exec {displayfd}>"$work/display-$name"
+    Xvfb -displayfd "$displayfd" -auth "$XAUTHORITY" -screen 0 1152x864x24 -nolisten tcp \
+        >"$artefacts/xvfb-$name.log" 2>&1 &
+    exec {displayfd}>&-
+    for _ in $(seq 100); do
+        [[ -s $work/display-$name ]] && break
+        sleep 0.1
+    done
+    [[ -s $work/display-$name ]] ||
+        { echo "Xvfb ($name) did not start" >&2; cat "$artefacts/xvfb-$name.log" >&2; exit 1; }
+    display=:$(head -n1 "$work/display-$name")
+    xauth -q -f "$XAUTHORITY" add "$display" MIT-MAGIC-COOKIE-1 "$cookie"
+    # Keys held down repeat soon and often, so that the held-key cases see repeats.
+    DISPLAY=$display xset r on r rate 200 40
+    echo "$display"
+}
 
+# The main one, with openbox for frames and focus.
+DISPLAY=$(start_x openbox)
+export DISPLAY
 openbox --sm-disable >"$artefacts/openbox.log" 2>&1 &
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
@@ -92,9 +105,27 @@ for _ in $(seq 100); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
 
+# A bare one, with no window manager at all.
+QUIBBET_BARE_DISPLAY=$(start_x bare)
+export QUIBBET_BARE_DISPLAY
+
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+
+# A Wayland compositor: weston, headless, with its screenshot interface (--debug), its own
+# socket, and an output of the X servers' size.
+QUIBBET_WAYLAND_DISPLAY=quibbet-$$
+WAYLAND_DEBUG= weston --backend=headless-backend.so --use-pixman --debug --idle-time=0 \
+    --socket="$QUIBBET_WAYLAND_DISPLAY" --width=1152 --height=864 \
+    >"$artefacts/weston.log" 2>&1 &
+for _ in $(seq 100); do
+    [[ -S $XDG_RUNTIME_DIR/$QUIBBET_WAYLAND_DISPLAY ]] && break
+    sleep 0.1
+done
+[[ -S $XDG_RUNTIME_DIR/$QUIBBET_WAYLAND_DISPLAY ]] ||
+    { echo "weston did not start" >&2; cat "$artefacts/weston.log" >&2; exit 1; }
+export QUIBBET_WAYLAND_DISPLAY
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID BROWSER \
     WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS SESSION_MANAGER
 

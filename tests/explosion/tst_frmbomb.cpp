@@ -1,4 +1,5 @@
 #include "app/rt/application.h"
+#include "app/rt/fonts.h"
 #include "app/rt/label.h"
 #include "app/rt/qtservices.h"
 #include "explosion/frmbomb.h"
@@ -6,6 +7,7 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -19,6 +21,8 @@ constexpr char ScreensConfig[] = R"({"screens": [
     {"name": "wide", "x": 640, "y": 0, "width": 1920, "height": 1080,
      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
 ]})";
+
+void sendKey(QWidget* window, const QString& event);
 
 // Remembers the geometry the explosion screen has when it is first shown.
 class FirstShow : public QObject {
@@ -52,10 +56,14 @@ private Q_SLOTS:
     void redShowsAroundTheLetters();
     void endsTheProgram_data();
     void endsTheProgram();
+    void onlyFreshKeysEnd_data();
+    void onlyFreshKeysEnd();
+    void keysThatWentUpElsewhereAreFresh();
 
 private:
-    // Shows the game screen on the given screen, active, and presses "＋" with bomb number 1.
-    void explode(int screenIndex);
+    // Shows the game screen on the given screen, active, and presses "＋" with bomb number 1:
+    // a click, or Enter, which is then still held down.
+    void explode(int screenIndex, bool byEnter = false);
     QPushButton* button(QWidget* form, const char* name) const {
         return form->findChild<QPushButton*>(QString::fromLatin1(name));
     }
@@ -81,7 +89,7 @@ void tst_FrmBomb::cleanup() {
     m_bomb = nullptr;
 }
 
-void tst_FrmBomb::explode(int screenIndex) {
+void tst_FrmBomb::explode(int screenIndex, bool byEnter) {
     m_screen = std::make_unique<GameScreen>(1, 3, RealServices{.screens = &m_screens});
     m_game = m_screen->form;
     QVERIFY(m_game);
@@ -92,7 +100,12 @@ void tst_FrmBomb::explode(int screenIndex) {
     QVERIFY(QTest::qWaitForWindowActive(m_game));
     QCOMPARE(m_game->screen(), screen);
 
-    m_screen->add()->click();
+    if (byEnter) {
+        QCOMPARE(QApplication::focusWidget(), m_screen->add());
+        sendKey(m_game, QStringLiteral("Return+"));
+    } else {
+        m_screen->add()->click();
+    }
     m_bomb = m_screen->forms.instance<frmBomb>();
     QVERIFY(m_bomb);
     QVERIFY(QTest::qWaitForWindowActive(m_bomb));
@@ -169,8 +182,7 @@ void tst_FrmBomb::soundWordFont() {
     QVERIFY(!caption.contains(QChar(0x3094)));
 
     const QFontInfo font(label()->font());
-    QVERIFY2(QStringList({"IPAPGothic", "Noto Sans CJK JP", "MS PGothic"}).contains(font.family()),
-             qPrintable(font.family()));
+    QCOMPARE(font.family(), rt::ProgramFontFamily);
     QCOMPARE(font.pointSizeF(), 100.5);
     QCOMPARE(font.weight(), int(QFont::Normal));
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
@@ -220,6 +232,103 @@ void tst_FrmBomb::endsTheProgram() {
     QCOMPARE(fakes.program.endCalls, 1);
     QVERIFY(fakes.errors.kinds.isEmpty());
     QVERIFY(m_screen->forms.instance<frmMain>());
+}
+
+// Key events to the window's focus widget as the window system delivers them, through the
+// shortcuts, each at a later time than the one before: "Return+" a fresh press, "Return*" an
+// auto-repeated one, "Return-" the key going up, and "Return=" a repeat that the window system
+// did not mark, the key going up and down again at the same instant; also Escape and Space.
+void sendKey(QWidget* window, const QString& event) {
+    static const QHash<QString, std::pair<Qt::Key, QString>> keys{
+        {QStringLiteral("Return"), {Qt::Key_Return, QStringLiteral("\r")}},
+        {QStringLiteral("Escape"), {Qt::Key_Escape, QStringLiteral("\x1b")}},
+        {QStringLiteral("Space"), {Qt::Key_Space, QStringLiteral(" ")}},
+    };
+    static ulong time = 1000;
+    const std::pair<Qt::Key, QString> entry = keys.value(event.chopped(1));
+    const Qt::Key key = entry.first;
+    const QString text = entry.second;
+    const QChar how = event.back();
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+    const auto send = [&](QEvent::Type type) {
+        const bool repeat = how == u'*';
+        if (type == QEvent::KeyPress &&
+            qt_sendShortcutOverrideEvent(focus, time, key, Qt::NoModifier, text, repeat))
+            return;
+        QKeyEvent keyEvent(type, key, Qt::NoModifier, text, repeat);
+        keyEvent.setTimestamp(time);
+        QApplication::sendEvent(focus, &keyEvent);
+    };
+    time += 40;
+    if (how == u'-' || how == u'=')
+        send(QEvent::KeyRelease);
+    if (how != u'-')
+        send(QEvent::KeyPress);
+}
+
+void tst_FrmBomb::onlyFreshKeysEnd_data() {
+    QTest::addColumn<bool>("enterHeld");
+    QTest::addColumn<QString>("stale");
+    QTest::addColumn<QString>("fresh");
+    QTest::newRow("Enter repeating") << false << "Return* Return*"
+                                     << "Return- Return+";
+    QTest::newRow("Esc repeating") << false << "Escape* Escape*"
+                                   << "Escape- Escape+";
+    QTest::newRow("Space repeating") << false << "Space* Space*"
+                                     << "Space- Space+ Space-";
+    // The losing press was Enter, still down when the screen shows: its next press may arrive
+    // unmarked as a repeat, where the window system cannot tell it from a fresh one.
+    QTest::newRow("Enter held from the game screen") << true << "Return* Return+ Return*"
+                                                     << "Return- Return+";
+    QTest::newRow("Enter held, repeats unmarked") << true << "Return= Return= Return="
+                                                  << "Return- Return+";
+    QTest::newRow("Enter held, Esc pressed") << true << "Return*"
+                                             << "Escape+";
+    QTest::newRow("Enter held, button clicked") << true << "Return* Return*"
+                                                << "click";
+}
+
+void tst_FrmBomb::onlyFreshKeysEnd() {
+    QFETCH(bool, enterHeld);
+    QFETCH(QString, stale);
+    QFETCH(QString, fresh);
+    explode(0, enterHeld);
+    if (QTest::currentTestFailed())
+        return;
+    const FakeServices& fakes = m_screen->fakes;
+    QCOMPARE(QApplication::focusWidget(), button(m_bomb, "Command1"));
+
+    for (const QString& event : stale.split(u' ', Qt::SkipEmptyParts)) {
+        sendKey(m_bomb, event);
+        QVERIFY2(!fakes.program.ended, qPrintable(event + QStringLiteral(" ended the program")));
+    }
+    for (const QString& event : fresh.split(u' ', Qt::SkipEmptyParts)) {
+        QVERIFY(!fakes.program.ended);
+        if (event == QLatin1String("click"))
+            QTest::mouseClick(button(m_bomb, "Command1"), Qt::LeftButton);
+        else
+            sendKey(m_bomb, event);
+    }
+    QVERIFY(fakes.program.ended);
+    QCOMPARE(fakes.program.status, 0);
+}
+
+// Enter went down on the game screen and came up while another program had the keyboard: the
+// program never saw it go up, and a later press of it is a fresh one.
+void tst_FrmBomb::keysThatWentUpElsewhereAreFresh() {
+    m_screen = std::make_unique<GameScreen>(2, 3, RealServices{.screens = &m_screens});
+    QVERIFY(QTest::qWaitForWindowActive(m_screen->form));
+    sendKey(m_screen->form, QStringLiteral("Return+"));
+    QCOMPARE(m_screen->count(), QStringLiteral("01"));
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &deactivate);
+
+    m_screen->add()->click();
+    m_bomb = m_screen->forms.instance<frmBomb>();
+    QVERIFY(m_bomb);
+    QVERIFY(QTest::qWaitForWindowActive(m_bomb));
+    sendKey(m_bomb, QStringLiteral("Return+"));
+    QVERIFY(m_screen->fakes.program.ended);
 }
 
 int main(int argc, char* argv[]) {

@@ -79,6 +79,7 @@ void tst_FrmMain::presses() {
     for (const ShownMessage& message : std::as_const(game.fakes.messageBox.shown)) {
         QCOMPARE(message.text, HandOver);
         QCOMPARE(message.title, QStringLiteral("Quibbet 1.1"));
+        QCOMPARE(message.owner, game.form);
     }
     frmBomb* bomb = game.forms.instance<frmBomb>();
     QCOMPARE(bomb != nullptr, exploded);
@@ -138,6 +139,8 @@ void tst_FrmMain::countOverflowIsARunTimeError() {
     // Nothing wrapped: the count is still at the top, so the next press overflows again.
     press(game, 1);
     QCOMPARE(game.fakes.errors.kinds, QList<Kind>({Kind::Overflow, Kind::Overflow}));
+    // The error box belongs to the game screen, whose handler failed.
+    QCOMPARE(game.fakes.errors.owners, QList<QPointer<QWidget>>({game.form, game.form}));
     QCOMPARE(game.count(), QStringLiteral("32767"));
 }
 
@@ -145,24 +148,31 @@ void tst_FrmMain::enterAndTab() {
     GameScreen game(21, 3);
     QVERIFY(QTest::qWaitForWindowActive(game.form));
     QCOMPARE(QApplication::focusWidget(), game.add());
+    // "＋" is drawn as the default button unless "次の人へ" has the focus.
+    QVERIFY(game.add()->isDefault());
+    QVERIFY(!game.next()->isDefault());
 
     QTest::keyClick(game.form, Qt::Key_Return);
     QCOMPARE(game.count(), QStringLiteral("01"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), game.next());
+    QVERIFY(!game.add()->isDefault());
+    QVERIFY(game.next()->isDefault());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(game.fakes.messageBox.shown.size(), 1);
     QCOMPARE(game.count(), QStringLiteral("01"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), game.add());
+    QVERIFY(game.add()->isDefault());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(game.count(), QStringLiteral("02"));
 
     // With the focus on no button at all, Enter still presses the default button.
     game.form->setFocus();
     QCOMPARE(QApplication::focusWidget(), game.form);
+    QVERIFY(game.add()->isDefault());
     QTest::keyClick(game.form, Qt::Key_Return);
     QCOMPARE(game.count(), QStringLiteral("03"));
 }

@@ -1,3 +1,4 @@
+#include "app/rt/fonts.h"
 #include "app/rt/image.h"
 #include "app/rt/label.h"
 #include "app/rt/twips.h"
@@ -107,9 +108,7 @@ void tst_GameScreen::window() {
         const QFont font = child(name)->font();
         QCOMPARE(font.pointSizeF(), 18.0);
         QCOMPARE(font.weight(), QFont::Normal);
-        QVERIFY2(QFontInfo(font).family().contains(QLatin1String("Gothic")) ||
-                     QFontInfo(font).family().contains(QLatin1String("CJK")),
-                 qPrintable(QFontInfo(font).family()));
+        QCOMPARE(QFontInfo(font).family(), rt::ProgramFontFamily);
     }
     // The three labels start where the design puts them, at the height of one 18-point line.
     QCOMPARE(child("lblTitle")->pos(), QPoint(28, 4));

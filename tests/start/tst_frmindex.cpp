@@ -164,6 +164,7 @@ void tst_FrmIndex::entries() {
         QCOMPARE(m_fakes->messageBox.shown.size(), 1);
         QCOMPARE(m_fakes->messageBox.shown[0].text, QStringLiteral("数値が異常です。"));
         QCOMPARE(m_fakes->messageBox.shown[0].title, QStringLiteral("Quibbet"));
+        QCOMPARE(m_fakes->messageBox.shown[0].owner, m_form);
         QCOMPARE(mdlPublic::MaxNumber, UntouchedNumber);
         QCOMPARE(mdlPublic::MaxAdd, UntouchedAdd);
         QVERIFY(!m_forms->instance<frmMain>());
@@ -240,11 +241,24 @@ void tst_FrmIndex::lengthLimits() {
 void tst_FrmIndex::tabOrder() {
     QVERIFY(QTest::qWaitForWindowActive(m_form));
     QCOMPARE(QApplication::focusWidget(), box("txtMaxNumber"));
-    const QList<QWidget*> order{box("txtMaxAdd"), button("cmdStart"), button("cmdHelp"),
-                                box("txtMaxNumber")};
-    for (QWidget* next : order) {
+    // "ゲーム開始" is drawn as the default button unless "ヘルプ" has the focus.
+    const auto drawnDefault = [this] {
+        QStringList names;
+        for (const QPushButton* candidate : m_form->findChildren<QPushButton*>()) {
+            if (candidate->isDefault())
+                names << candidate->objectName();
+        }
+        return names;
+    };
+    QCOMPARE(drawnDefault(), QStringList{"cmdStart"});
+    const QList<std::pair<QWidget*, const char*>> order{{box("txtMaxAdd"), "cmdStart"},
+                                                        {button("cmdStart"), "cmdStart"},
+                                                        {button("cmdHelp"), "cmdHelp"},
+                                                        {box("txtMaxNumber"), "cmdStart"}};
+    for (const auto& [next, drawn] : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
+        QCOMPARE(drawnDefault(), QStringList{QString::fromLatin1(drawn)});
     }
 }
 
@@ -295,15 +309,18 @@ void tst_FrmIndex::helpRequests() {
 void tst_FrmIndex::helpFailure_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<int>("boxes");
-    QTest::newRow("start screen open") << "" << 1;
+    // The box belongs to the start screen while it is open.
+    QTest::addColumn<bool>("owned");
+    QTest::newRow("start screen open") << "" << 1 << true;
     // The opener may report after the game has begun and the start screen is gone.
-    QTest::newRow("after the game started") << "start" << 1;
-    QTest::newRow("after the program ended") << "end" << 0;
+    QTest::newRow("after the game started") << "start" << 1 << false;
+    QTest::newRow("after the program ended") << "end" << 0 << false;
 }
 
 void tst_FrmIndex::helpFailure() {
     QFETCH(QString, before);
     QFETCH(int, boxes);
+    QFETCH(bool, owned);
 
     button("cmdHelp")->click();
     button("cmdHelp")->click();
@@ -323,6 +340,7 @@ void tst_FrmIndex::helpFailure() {
                      "Microsoft InternetExplorer（Ver 5.0以上推進）がありません。\r\n"
                      "（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）"));
         QCOMPARE(shown.title, QStringLiteral("Quibbet 1.1"));
+        QCOMPARE(shown.owner, owned ? m_form : nullptr);
     }
     QVERIFY(m_fakes->errors.kinds.isEmpty());
 

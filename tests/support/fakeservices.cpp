@@ -4,10 +4,10 @@
 
 #include <QGuiApplication>
 
-void FakeMessageBox::show(const QString& text, const QString& title) {
+void FakeMessageBox::show(QWidget* owner, const QString& text, const QString& title) {
     ++count;
     if (keep)
-        shown.append({text, title});
+        shown.append({text, title, owner});
     if (whileOpen)
         whileOpen();
 }

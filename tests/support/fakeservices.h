@@ -4,8 +4,10 @@
 #include "app/rt/services.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWidget>
 #include <functional>
 #include <vector>
 
@@ -14,11 +16,13 @@
 struct ShownMessage {
     QString text;
     QString title;
+    // The form that owns the box; null for none, or once that form has gone.
+    QPointer<QWidget> owner;
 };
 
 class FakeMessageBox final : public rt::MessageBoxService {
 public:
-    void show(const QString& text, const QString& title) override;
+    void show(QWidget* owner, const QString& text, const QString& title) override;
     // Every box, in order; left empty when keep is false (for very long runs).
     QList<ShownMessage> shown;
     long count = 0;
@@ -42,8 +46,13 @@ public:
 
 class FakeErrors final : public rt::ErrorReporter {
 public:
-    void unhandled(const rt::RuntimeError& error) override { kinds.append(error.kind()); }
+    void unhandled(const rt::RuntimeError& error, QWidget* owner) override {
+        kinds.append(error.kind());
+        owners.append(owner);
+    }
     QList<rt::RuntimeError::Kind> kinds;
+    // The form whose handler each error left, in the same order.
+    QList<QPointer<QWidget>> owners;
 };
 
 class FakePictures final : public rt::PictureService {

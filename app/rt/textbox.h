@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace rt {
+
+// A one-line text box in the look of the forms run time's: a thin sunken three-dimensional
+// edge, 2 pixels on each side, and a small margin inside it, so that a box as narrow as three
+// half-width digits shows them all. No rounded frame and no wide inner margins of the style.
+class TextBox : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit TextBox(QWidget* parent);
+
+    // The edge's width on each side, in device-independent pixels.
+    static constexpr int EdgeWidth = 2;
+    // The rectangle inside the edge, in the box's coordinates.
+    QRect innerRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace rt
