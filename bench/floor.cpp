@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
@@ -23,10 +24,10 @@
 
 namespace {
 
-// The family Quibbet picks on Debian, asked for alone: a missing family in a list would send
-// fontconfig through every installed font.
+// Quibbet's own font, registered from the same file in the resources, as Quibbet does where the
+// design's font is not installed.
 QFont font(qreal points) {
-    QFont f(QStringLiteral("IPAPGothic"));
+    QFont f(QStringLiteral("Quibbet Gothic"));
     f.setPointSizeF(points);
     return f;
 }
@@ -128,6 +129,7 @@ void explosion(QWidget& w) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/QuibbetGothic.ttf"));
     app.setFont(font(9));
     const QStringList args = QCoreApplication::arguments();
     const QString screen = args.value(1);

@@ -21,7 +21,12 @@ namespace {
 // go while the box is open, it takes the box with it.
 void runBox(QMessageBox::Icon icon, QWidget* owner, const QString& text, const QString& title) {
     QWidget* parent = owner && owner->isVisible() ? owner : nullptr;
-    QPointer<QMessageBox> box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    QPointer<QMessageBox> box = new QMessageBox(icon, title, text, QMessageBox::NoButton, parent);
+    // An OK button of the box's own, with the standard one's text: for a standard button the
+    // style looks an icon up in the desktop's icon theme, which reads the theme's index and scans
+    // Qt's image plugins (0.4 MB more at the program's peak) for an icon these boxes have no use
+    // for. The only button, it is the box's default and its escape button too.
+    box->addButton(QCoreApplication::translate("QPlatformTheme", "OK"), QMessageBox::AcceptRole);
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::ApplicationModal);
     box->exec();

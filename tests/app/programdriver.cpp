@@ -97,9 +97,9 @@ void acceptBoxes() {
     QObject::connect(watcher, &QTimer::timeout, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             boxShown = true;
-            const bool okOnly =
-                box->buttons().size() == 1 &&
-                box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok);
+            const QList<QAbstractButton*> buttons = box->buttons();
+            const bool okOnly = buttons.size() == 1 && buttons[0]->text() == u"OK" &&
+                                box->buttonRole(buttons[0]) == QMessageBox::AcceptRole;
             say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text() +
                 QStringLiteral(" | buttons: ") +
                 (okOnly ? QStringLiteral("OK") : QStringLiteral("other")) +
