@@ -168,9 +168,10 @@ def main():
     stripped(folder)
     for name in ("bomb001.jpg", "bomb002.jpg", "Index.htm", "bomb.jpg",
                  "QuibbetGothic-LICENSE.txt",  # the licence of the program's own font
-                 "platforms/qwindows.dll", "imageformats/qjpeg.dll",
-                 "styles/qwindowsvistastyle.dll"):
+                 "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll"):
         check(f"{name} is in the folder", (folder / name).is_file())
+    # The pictures are decoded with libjpeg-turbo, linked into the program.
+    check("no image format plugin is shipped", not (folder / "imageformats").exists())
     for library in ("qtbase", "libjpeg-turbo", "mingw-w64-runtime"):
         texts = [p for p in (folder / "licenses" / library).rglob("*") if p.is_file()]
         check(f"licence texts of {library}", bool(texts), f"{len(texts)} files")
