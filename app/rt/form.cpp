@@ -65,10 +65,15 @@ protected:
             }
             return false;
         }
+        // Every event of the program passes here, the fuse's behind this window too: the type
+        // is the cheap test, so it comes first.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+            return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
         if (!widget || widget->window() != m_window)
             return false;
-        switch (event->type()) {
+        switch (type) {
         case QEvent::Show:
             if (widget == m_window)
                 m_stale = KeysDown::instance();
