@@ -1,8 +1,8 @@
 #include "frmbomb.h"
 
-#include "app/rt/fonts.h"
-#include "app/rt/label.h"
-#include "app/rt/twips.h"
+#include "fonts.h"
+#include "label.h"
+#include "twips.h"
 
 #include <QPushButton>
 #include <QShortcut>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/rt/forms.h"
-#include "app/rt/qtpictures.h"
-#include "game/frmmain.h"
+#include "forms.h"
+#include "frmmain.h"
+#include "qtpictures.h"
 #include "support/fakeservices.h"
 
 #include <QImage>

@@ -30,14 +30,16 @@ import tempfile
 import time
 import urllib.parse
 
-from Xlib import X
-from Xlib import display as xdisplay
-from Xlib.protocol import event as xevent
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from texts import TITLE  # noqa: E402
+
+from Xlib import X  # noqa: E402
+from Xlib import display as xdisplay  # noqa: E402
+from Xlib.protocol import event as xevent  # noqa: E402
 
 DEADLINE = 60.0
 SCREEN = (1024, 768)
 TWIPS_PER_PIXEL = 15
-TITLE = "Quibbet 1.1"
 TIMED_STARTS = int(os.environ.get("QUIBBET_WINE_STARTS", "9"))
 
 # Client areas and controls, in twips, as the screens lay them out.

@@ -1,5 +1,5 @@
-#include "app/rt/fonts.h"
-#include "app/rt/label.h"
+#include "fonts.h"
+#include "label.h"
 
 #include <QLabel>
 #include <QTest>
