@@ -1,5 +1,5 @@
-// Fuzzes the picture loading of a fuse tick: arbitrary bytes as the content of a picture file,
-// read by the real picture service at the size the game screen shows its bomb picture.
+// Fuzzes the picture decoding of a fuse tick: arbitrary bytes as the content of a picture file,
+// read by the program's JPEG reader at the size the game screen shows its bomb picture.
 //
 // Oracle: the load either refuses the file or returns a picture of exactly the asked size;
 // it never crashes, never reads or writes out of bounds (the sanitizers watch that) and never
@@ -25,7 +25,6 @@ const QSize ShownSize(120, 132);
 
 int file = -1;
 QString path;
-rt::QtPictures* pictures = nullptr;
 
 } // namespace
 
@@ -38,14 +37,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         std::abort();
     }
     path = QStringLiteral("/proc/self/fd/%1").arg(file);
-    pictures = new rt::QtPictures;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (ftruncate(file, 0) != 0 || pwrite(file, data, size, 0) != ssize_t(size))
         std::abort();
-    const std::optional<QImage> image = pictures->load(path, ShownSize);
+    const std::optional<QImage> image = rt::readJpeg(path, ShownSize);
     if (image && (image->isNull() || image->size() != ShownSize)) {
         std::fprintf(stderr, "picture oracle: a loaded picture of %dx%d, not %dx%d\n",
                      image->width(), image->height(), ShownSize.width(), ShownSize.height());

@@ -38,7 +38,8 @@ constexpr int Timer1Interval = 500; // milliseconds
 } // namespace
 
 frmMain::frmMain(rt::Forms& forms, rt::Services& services)
-    : rt::Form(forms, services) {
+    : rt::Form(forms, services)
+    , m_bombPictures(services.pictures.reader()) {
     setObjectName(QStringLiteral("frmMain"));
     setBackground(FormColour);
     setFixedSingleBorder(rt::twips::toPixels(ClientSize));
@@ -118,9 +119,9 @@ void frmMain::Form_Load() {
 
 void frmMain::Timer1_Timer() {
     const QString path = services().program.file(m_fuse.nextFileName());
-    if (std::optional<QImage> picture = services().pictures.load(path, imgBomb->pixelSize())) {
-        picture->setDevicePixelRatio(imgBomb->devicePixelRatioF());
-        imgBomb->setPicture(*picture);
-    }
+    m_bombPictures->read(path, imgBomb->pixelSize(), [this](std::optional<QImage> picture) {
+        if (picture)
+            imgBomb->setPicture(*picture);
+    });
     m_fuse.advance();
 }

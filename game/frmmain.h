@@ -31,8 +31,9 @@ private Q_SLOTS:
     void cmdAdd_Click();
     // The hand-over message, then a new turn. Accepted at any time.
     void cmdNext_Click();
-    // One fuse tick: shows the other fuse picture, read anew from the program folder. A picture
-    // that cannot be loaded leaves the one that shows; the sequence moves on all the same.
+    // One fuse tick: asks for the other fuse picture, as its file in the program folder holds
+    // it now, and shows it once it has come. A picture that cannot be loaded leaves the one that
+    // shows; the sequence moves on all the same.
     void Timer1_Timer();
 
 private:
@@ -40,6 +41,8 @@ private:
 
     game::TurnRules m_rules;
     game::FuseSequence m_fuse;
+    // Goes before the controls do, and no picture comes after it.
+    std::unique_ptr<rt::PictureReader> m_bombPictures;
 
     rt::Label* lblTitle;
     rt::Image* imgBomb;

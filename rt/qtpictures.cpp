@@ -1,12 +1,19 @@
 #include "qtpictures.h"
 
+#include "regularfile.h"
+
+#include <QCryptographicHash>
 #include <QFile>
 #include <QIODevice>
+#include <QMutex>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
+#include <list>
 
 #ifndef JCS_ALPHA_EXTENSIONS
 #error "the picture decoder needs libjpeg-turbo's colour space extensions"
@@ -28,6 +35,12 @@ struct Decoder {
     jpeg_source_mgr source{};
     std::jmp_buf refused{};
     QIODevice* device = nullptr;
+    // What every byte read passes through, where asked for; a set stop ends the decode at the
+    // next read.
+    QCryptographicHash* digest = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    qint64 consumed = 0;
+    bool unread = false; // stopped, or the device failed: nothing known of the file
     JOCTET chunk[16 * 1024];
 };
 
@@ -60,9 +73,16 @@ void endSource(j_decompress_ptr) {}
 // A device that ends before the picture does is a file cut short.
 boolean fillSource(j_decompress_ptr info) {
     Decoder& d = decoderOf(reinterpret_cast<j_common_ptr>(info));
-    const qint64 got = d.device->read(reinterpret_cast<char*>(d.chunk), sizeof d.chunk);
+    const qint64 got = d.stop && d.stop->load(std::memory_order_relaxed)
+                           ? -1
+                           : d.device->read(reinterpret_cast<char*>(d.chunk), sizeof d.chunk);
+    if (got < 0)
+        d.unread = true;
     if (got <= 0)
         refuse(reinterpret_cast<j_common_ptr>(info));
+    if (d.digest)
+        d.digest->addData(QByteArrayView(reinterpret_cast<const char*>(d.chunk), got));
+    d.consumed += got;
     d.source.next_input_byte = d.chunk;
     d.source.bytes_in_buffer = std::size_t(got);
     return TRUE;
@@ -183,15 +203,23 @@ bool decode(Decoder& d, QImage& image) {
     return true;
 }
 
-} // namespace
+// What a decode gave, and how many bytes of the device it read.
+struct Decoded {
+    enum class Outcome { Picture, Refused, Unread } outcome;
+    QImage picture;
+    qint64 consumed;
+};
 
-std::optional<QImage> decodeJpeg(QIODevice& device, QSize size) {
+Decoded decodeFrom(QIODevice& device, QSize size, QCryptographicHash* digest = nullptr,
+                   const std::atomic<bool>* stop = nullptr) {
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull())
-        return std::nullopt;
+        return {Decoded::Outcome::Refused, {}, 0};
     // On the stack, and the read buffer left as it is: nothing to allocate or clear per tick.
     Decoder d;
     d.device = &device;
+    d.digest = digest;
+    d.stop = stop;
     d.info.err = jpeg_std_error(&d.errors);
     d.errors.error_exit = refuse;
     d.errors.emit_message = onMessage;
@@ -204,9 +232,179 @@ std::optional<QImage> decodeJpeg(QIODevice& device, QSize size) {
     d.source.term_source = endSource;
     const bool decoded = decode(d, image);
     jpeg_destroy_decompress(&d.info);
-    if (!decoded)
+    if (decoded)
+        return {Decoded::Outcome::Picture, image, d.consumed};
+    return {d.unread ? Decoded::Outcome::Unread : Decoded::Outcome::Refused, {}, d.consumed};
+}
+
+// The fuse's two pictures.
+constexpr std::size_t KeptPictures = 2;
+
+class QtPictureReader final : public PictureReader {
+public:
+    QtPictureReader();
+    ~QtPictureReader() override;
+    void read(const QString& path, QSize size, Answer onAnswer) override;
+
+private:
+    struct Request {
+        QString path;
+        QSize size;
+        Answer onAnswer;
+    };
+    // The decode of one version of a file at one size: its picture, or nullopt for a file
+    // refused. A stamp that was not yet settled when it was seen is trusted only once the file's
+    // contents are found to be the same: as far as the decoder read them (length bytes), their
+    // digest is kept.
+    struct Kept {
+        QString path;
+        QSize size;
+        FileStamp stamp;
+        qint64 seenAt;
+        qint64 length;
+        QByteArray digest;
+        std::optional<QImage> picture;
+    };
+
+    // Answers the requests as they come, then ends; one runs at a time.
+    void work();
+    std::optional<QImage> pictureOf(const QString& path, QSize size);
+    bool sameContents(QIODevice& file, const Kept& kept);
+    void answer(Answer onAnswer, std::optional<QImage> picture);
+
+    // Answers are queued calls on it, on the GUI thread; those still queued go with it.
+    QObject m_answers;
+    std::atomic<bool> m_closing = false;
+    QMutex m_mutex;
+    // Guarded by m_mutex: the request that waits for the worker, and whether it works.
+    std::optional<Request> m_waiting;
+    bool m_working = false;
+    // The worker's alone, most recently read first; at most KeptPictures.
+    std::list<Kept> m_kept;
+    // Declared last: it is gone, and its thread with it, before anything it uses.
+    QThreadPool m_worker;
+};
+
+QtPictureReader::QtPictureReader() {
+    m_worker.setObjectName(QStringLiteral("pictures"));
+    m_worker.setMaxThreadCount(1);
+    // The one thread lives as long as the reader: no thread starts anew at a tick.
+    m_worker.setExpiryTimeout(-1);
+}
+
+QtPictureReader::~QtPictureReader() {
+    m_closing = true;
+    m_worker.waitForDone();
+}
+
+void QtPictureReader::read(const QString& path, QSize size, Answer onAnswer) {
+    std::optional<Request> overtaken;
+    {
+        QMutexLocker lock(&m_mutex);
+        overtaken.swap(m_waiting);
+        m_waiting = Request{path, size, std::move(onAnswer)};
+        if (!m_working) {
+            m_working = true;
+            m_worker.start([this] { work(); });
+        }
+    }
+    // The worker is still busy with an earlier request, on a slow disk or a large picture:
+    // only the newest request waits for it.
+    if (overtaken)
+        answer(std::move(overtaken->onAnswer), std::nullopt);
+}
+
+void QtPictureReader::work() {
+    for (;;) {
+        std::optional<Request> request;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_waiting || m_closing) {
+                m_working = false;
+                return;
+            }
+            request.swap(m_waiting);
+        }
+        std::optional<QImage> picture = pictureOf(request->path, request->size);
+        if (!m_closing)
+            answer(std::move(request->onAnswer), std::move(picture));
+    }
+}
+
+std::optional<QImage> QtPictureReader::pictureOf(const QString& path, QSize size) {
+    // Taken before the file is looked at: any write after the look is later than this.
+    const qint64 now = fileClockNow();
+    auto kept = std::find_if(m_kept.begin(), m_kept.end(),
+                             [&](const Kept& k) { return k.path == path && k.size == size; });
+    const bool known = kept != m_kept.end();
+
+    const std::optional<FileStamp> seen = stampOf(path);
+    if (known && seen == kept->stamp && kept->stamp.settledBy(kept->seenAt)) {
+        m_kept.splice(m_kept.begin(), m_kept, kept);
+        return kept->picture;
+    }
+    RegularFile file;
+    if (!seen || !file.open(path)) {
+        if (known)
+            m_kept.erase(kept);
         return std::nullopt;
-    return image;
+    }
+    if (known && file.stamp() == kept->stamp && sameContents(file.device(), *kept)) {
+        kept->seenAt = now;
+        m_kept.splice(m_kept.begin(), m_kept, kept);
+        return kept->picture;
+    }
+    if (known)
+        m_kept.erase(kept);
+
+    const bool settled = file.stamp().settledBy(now);
+    QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+    if (!file.device().seek(0))
+        return std::nullopt;
+    const Decoded decoded =
+        decodeFrom(file.device(), size, settled ? nullptr : &digest, &m_closing);
+    if (decoded.outcome == Decoded::Outcome::Unread)
+        return std::nullopt;
+    std::optional<QImage> picture;
+    if (decoded.outcome == Decoded::Outcome::Picture)
+        picture = decoded.picture;
+    m_kept.push_front({path, size, file.stamp(), now, decoded.consumed,
+                       settled ? QByteArray() : digest.result(), picture});
+    if (m_kept.size() > KeptPictures)
+        m_kept.pop_back();
+    return picture;
+}
+
+bool QtPictureReader::sameContents(QIODevice& file, const Kept& kept) {
+    if (kept.digest.isEmpty())
+        return false;
+    QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+    char chunk[16 * 1024];
+    for (qint64 left = kept.length; left > 0;) {
+        const qint64 got = m_closing ? -1 : file.read(chunk, std::min<qint64>(left, sizeof chunk));
+        if (got <= 0)
+            return false;
+        digest.addData(QByteArrayView(chunk, got));
+        left -= got;
+    }
+    return digest.result() == kept.digest;
+}
+
+void QtPictureReader::answer(Answer onAnswer, std::optional<QImage> picture) {
+    // Moved, so that the worker holds no share of the picture once it is on its way.
+    QMetaObject::invokeMethod(
+        &m_answers,
+        [onAnswer = std::move(onAnswer), picture = std::move(picture)] { onAnswer(picture); },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+std::optional<QImage> decodeJpeg(QIODevice& device, QSize size) {
+    Decoded decoded = decodeFrom(device, size);
+    if (decoded.outcome != Decoded::Outcome::Picture)
+        return std::nullopt;
+    return decoded.picture;
 }
 
 std::optional<QImage> readJpeg(const QString& path, QSize size) {
@@ -216,8 +414,8 @@ std::optional<QImage> readJpeg(const QString& path, QSize size) {
     return decodeJpeg(file, size);
 }
 
-std::optional<QImage> QtPictures::load(const QString& path, QSize size) {
-    return readJpeg(path, size);
+std::unique_ptr<PictureReader> QtPictures::reader() {
+    return std::make_unique<QtPictureReader>();
 }
 
 } // namespace rt

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QScreen;
@@ -53,12 +54,28 @@ public:
     virtual void unhandled(const RuntimeError& error, QWidget* owner) = 0;
 };
 
-// Reads a fuse picture from a file, decoded straight to the size it is shown at. Returns
-// nullopt when the file is missing, unreadable or not a sound JPEG picture.
+// Reads pictures from files for one control, away from the GUI thread, decoded straight to the
+// size they are shown at. What it keeps between reads is bounded, and goes with it.
+class PictureReader {
+public:
+    // The picture the file holds, or nullopt when the file is missing, is not a regular file,
+    // cannot be read or is not a sound JPEG picture, or when a later read overtook this one
+    // before it began.
+    using Answer = std::function<void(std::optional<QImage>)>;
+
+    // Stops any read under way; no answer runs after this.
+    virtual ~PictureReader() = default;
+    // Asks for the picture that the file at path holds at the time of the read, at size (device
+    // pixels; not empty). Returns at once; onAnswer runs once, later, on the GUI thread, unless
+    // the reader goes first. Pictures are answered in the order they were asked for.
+    virtual void read(const QString& path, QSize size, Answer onAnswer) = 0;
+};
+
 class PictureService {
 public:
     virtual ~PictureService() = default;
-    virtual std::optional<QImage> load(const QString& path, QSize size) = 0;
+    // A reader of its own for one control.
+    virtual std::unique_ptr<PictureReader> reader() = 0;
 };
 
 // Hands a URL to the desktop's opener. Returns at once; onFailure runs later, on the event

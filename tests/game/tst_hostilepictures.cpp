@@ -3,9 +3,14 @@
 #include "support/picturefiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace picturefiles;
@@ -23,6 +28,8 @@ private Q_SLOTS:
     void load();
     void tick_data() { load_data(); }
     void tick();
+    void windowGoesOn_data();
+    void windowGoesOn();
 
 private:
     // Makes the named case's file (or what stands in its place) at path; false when it cannot
@@ -61,6 +68,8 @@ void tst_HostilePictures::load_data() {
     QTest::newRow("unreadable permissions") << "unreadable" << false << false;
     QTest::newRow("zero bytes") << "empty" << false << false;
     QTest::newRow("endless device") << "endless" << false << false;
+    // With no writer, a read of it would wait for one for good.
+    QTest::newRow("named pipe") << "pipe" << false << false;
     QTest::newRow("text between JPEG markers") << "text" << false << false;
     QTest::newRow("truncated JPEG") << "truncated" << false << false;
     QTest::newRow("truncated, end marker added") << "truncated+eoi" << false << false;
@@ -104,6 +113,8 @@ bool tst_HostilePictures::make(const QString& kind, const QString& path, QString
         return write(path, {});
     if (kind == u"endless")
         return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == u"pipe")
+        return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     if (kind == u"text")
         return write(path, "\xFF\xD8 not a picture at all \xFF\xD9");
     if (kind == u"truncated")
@@ -128,7 +139,7 @@ bool tst_HostilePictures::make(const QString& kind, const QString& path, QString
     if (kind == u"second picture")
         return write(path, m_jpeg + jpeg(solid({640, 480}, Qt::green)));
     if (kind == u"48 megapixels")
-        return write(path, streamedJpeg({8000, 6000}));
+        return write(path, streamedJpeg({8000, 6000}, Inks::Rgb, 16));
     if (kind == u"progressive")
         return write(path, jpeg(quarters(QSize(64, 48)), true));
     if (kind == u"cmyk")
@@ -156,9 +167,12 @@ void tst_HostilePictures::load() {
     }
 
     rt::QtPictures pictures;
+    const std::unique_ptr<rt::PictureReader> reader = pictures.reader();
     const long before = peakResidentKb();
-    const std::optional<QImage> image = pictures.load(path, ShownSize);
+    const Answered answered = readThrough(*reader, path, ShownSize);
     const long grown = peakResidentKb() - before;
+    QVERIFY2(answered.came, "no answer");
+    const std::optional<QImage>& image = answered.picture;
 
     QCOMPARE(image.has_value(), shown);
     if (image) {
@@ -206,6 +220,62 @@ void tst_HostilePictures::tick() {
     QVERIFY(game.form->isVisible());
     game.add()->click();
     QCOMPARE(game.count(), QStringLiteral("01"));
+}
+
+void tst_HostilePictures::windowGoesOn_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("48-megapixel baseline photos") << "48 megapixels";
+    QTest::newRow("named pipe") << "pipe";
+}
+
+// While the fuse ticks at its own pace, over five ticks, the window's event loop is never held up
+// for more than a frame, however long the file takes to decode or would take to read: a timer
+// due every 2 ms is never kept waiting longer than that.
+void tst_HostilePictures::windowGoesOn() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString why;
+    QVERIFY2(make(kind, dir.filePath(QStringLiteral("bomb002.jpg")), &why), qPrintable(why));
+    const QString bomb001 = dir.filePath(QStringLiteral("bomb001.jpg"));
+    if (kind == u"48 megapixels")
+        QVERIFY(QFile::copy(dir.filePath(QStringLiteral("bomb002.jpg")), bomb001));
+    else
+        QVERIFY(write(bomb001, shipped("bomb001.jpg")));
+    GameScreen game;
+    game.readPicturesFrom(dir.path());
+    QVERIFY(QTest::qWaitForWindowExposed(game.form));
+    const QImage before = game.shown();
+
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(2);
+    connect(&beat, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    const qsizetype asked = game.fakes.pictures.requested.size();
+    // An event loop of its own: QTest::qWait sleeps between its turns.
+    QEventLoop loop;
+    QTimer::singleShot(5 * 500 + 250, &loop, &QEventLoop::quit);
+    clock.start();
+    beat.start();
+    loop.exec();
+    beat.stop();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    qInfo("longest wait of the 2 ms timer: %.1f ms", double(longest) / 1e6);
+
+    QVERIFY(game.fakes.pictures.requested.size() - asked >= 5);
+    QVERIFY2(longest <= 16'000'000,
+             qPrintable(QStringLiteral("held up for %1 ms").arg(double(longest) / 1e6)));
+    QVERIFY(game.fakes.pictures.settle());
+    QVERIFY(game.goesOn());
+    QVERIFY2(game.shown() != before, "no picture came");
+    if (kind == u"48 megapixels")
+        QVERIFY2(showsQuarters(game.shown()), "not the picture the file holds");
 }
 
 QTEST_MAIN(tst_HostilePictures)

@@ -2,7 +2,10 @@
 
 #include "texts.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QThread>
 
 void FakeMessageBox::show(QWidget* owner, const QString& text, const QString& title) {
     ++count;
@@ -20,13 +23,64 @@ void FakeProgram::end(int exitStatus) {
     status = exitStatus;
 }
 
-std::optional<QImage> FakePictures::load(const QString& path, QSize size) {
-    requested.append(path);
-    if (answer)
-        return answer(path, size);
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    return image;
+namespace {
+
+class FakeReader final : public rt::PictureReader {
+public:
+    explicit FakeReader(FakePictures& pictures)
+        : m_pictures(pictures) {}
+    // Its answers still on their way go with it.
+    ~FakeReader() override { m_pictures.unanswered -= m_unanswered; }
+
+    void read(const QString& path, QSize size, Answer onAnswer) override {
+        m_pictures.requested.append(path);
+        ++m_pictures.unanswered;
+        ++m_unanswered;
+        Answer answered = [this, onAnswer](std::optional<QImage> picture) {
+            --m_pictures.unanswered;
+            --m_unanswered;
+            onAnswer(std::move(picture));
+        };
+        if (m_pictures.real) {
+            if (!m_real)
+                m_real = m_pictures.real->reader();
+            m_real->read(path, size, answered);
+            return;
+        }
+        std::optional<QImage> picture;
+        if (m_pictures.answer) {
+            picture = m_pictures.answer(path, size);
+        } else {
+            picture = QImage(size, QImage::Format_RGB32);
+            picture->fill(Qt::gray);
+        }
+        QMetaObject::invokeMethod(
+            &m_answers, [answered, picture] { answered(picture); }, Qt::QueuedConnection);
+    }
+
+private:
+    FakePictures& m_pictures;
+    int m_unanswered = 0;
+    QObject m_answers;
+    std::unique_ptr<rt::PictureReader> m_real;
+};
+
+} // namespace
+
+std::unique_ptr<rt::PictureReader> FakePictures::reader() {
+    return std::make_unique<FakeReader>(*this);
+}
+
+bool FakePictures::settle(int timeout) {
+    QDeadlineTimer deadline(timeout);
+    for (;;) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (unanswered == 0)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::usleep(50);
+    }
 }
 
 void FakeHelp::open(const QUrl& url, std::function<void()> onFailure) {

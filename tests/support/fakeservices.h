@@ -55,12 +55,23 @@ public:
     QList<QPointer<QWidget>> owners;
 };
 
+// Its readers record every read and answer it later, through the event loop, as real readers
+// do: with what answer makes of it at the time of the read, or, while real is set, with what a
+// reader of that service answers.
 class FakePictures final : public rt::PictureService {
 public:
-    std::optional<QImage> load(const QString& path, QSize size) override;
+    std::unique_ptr<rt::PictureReader> reader() override;
+    // Hands each answer to its reader as it comes, until no read is left unanswered; false when
+    // one still is after timeout. Only queued calls run meanwhile: no timer fires.
+    [[nodiscard]] bool settle(int timeout = 10000);
+
+    // The path of every read, in order.
     QStringList requested;
-    // What load returns; the default is a grey picture of the asked size.
+    // The default is a grey picture of the asked size.
     std::function<std::optional<QImage>(const QString&, QSize)> answer;
+    rt::PictureService* real = nullptr;
+    // Reads of the readers still there that have had no answer yet.
+    int unanswered = 0;
 };
 
 class FakeHelp final : public rt::HelpService {

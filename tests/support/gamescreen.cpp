@@ -15,9 +15,7 @@ GameScreen::GameScreen(int maxNumber, int maxAdd, RealServices real)
 
 void GameScreen::readPicturesFrom(const QString& folder) {
     fakes.program.programFolder = QDir::cleanPath(folder);
-    fakes.pictures.answer = [this](const QString& path, QSize size) {
-        return pictures.load(path, size);
-    };
+    fakes.pictures.real = &pictures;
 }
 
 QString GameScreen::count() const {
@@ -27,7 +25,7 @@ QString GameScreen::count() const {
 
 bool GameScreen::tick() {
     auto* timer = child<QTimer>("Timer1");
-    return timer && QMetaObject::invokeMethod(timer, "timeout");
+    return timer && QMetaObject::invokeMethod(timer, "timeout") && fakes.pictures.settle();
 }
 
 QImage GameScreen::shown() const {

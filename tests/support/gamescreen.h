@@ -33,7 +33,8 @@ public:
     QString count() const;
 
     // One tick of Timer1, through its signal as the event loop delivers it, so that the
-    // handler runs inside its error net. False when the screen has no such timer.
+    // handler runs inside its error net; returns once its picture has been answered, and no
+    // timer fires meanwhile. False when the screen has no such timer, or no answer came.
     [[nodiscard]] bool tick();
     // The bomb picture as it is painted now.
     QImage shown() const;

@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <memory>
 #include <sys/resource.h>
 #include <vector>
 
@@ -30,7 +33,7 @@ QImage quarters(QSize size) {
     return image;
 }
 
-QByteArray streamedJpeg(QSize size, Inks inks) {
+QByteArray streamedJpeg(QSize size, Inks inks, int grain) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -47,15 +50,23 @@ QByteArray streamedJpeg(QSize size, Inks inks) {
     jpeg_start_compress(&info, TRUE);
     const QColor blue(Qt::darkBlue);
     std::vector<JSAMPLE> row(std::size_t(size.width()) * channels);
+    // A fixed sequence, the same in every run.
+    quint32 noise = 1;
+    const auto grained = [&](int value) {
+        if (grain == 0)
+            return JSAMPLE(value);
+        noise = noise * 1664525u + 1013904223u;
+        return JSAMPLE(std::clamp(value + int(noise >> 24) % (2 * grain + 1) - grain, 0, 255));
+    };
     while (info.next_scanline < info.image_height) {
         const bool top = info.next_scanline < info.image_height / 2;
         for (int x = 0; x < size.width(); ++x) {
             const QColor& c = top && x < size.width() / 2 ? blue : Pink;
             // Inverted cyan, magenta and yellow are red, green and blue; no black ink.
             JSAMPLE* p = &row[std::size_t(x) * channels];
-            p[0] = JSAMPLE(c.red());
-            p[1] = JSAMPLE(c.green());
-            p[2] = JSAMPLE(c.blue());
+            p[0] = grained(c.red());
+            p[1] = grained(c.green());
+            p[2] = grained(c.blue());
             if (channels == 4)
                 p[3] = 255;
         }
@@ -120,6 +131,16 @@ QByteArray claiming(QByteArray jpeg, QSize size) {
     jpeg[frame + 7] = char(size.width() >> 8);
     jpeg[frame + 8] = char(size.width() & 0xFF);
     return jpeg;
+}
+
+Answered readThrough(rt::PictureReader& reader, const QString& path, QSize size) {
+    // Shared with the answer, which may come after a wait that gave up.
+    auto answered = std::make_shared<Answered>();
+    reader.read(path, size, [answered](std::optional<QImage> picture) {
+        answered->came = true;
+        answered->picture = std::move(picture);
+    });
+    return QTest::qWaitFor([&] { return answered->came; }, 30000) ? *answered : Answered();
 }
 
 long peakResidentKb() {
