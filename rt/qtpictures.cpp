@@ -5,15 +5,17 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QIODevice>
-#include <QMutex>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
 #include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #ifndef JCS_ALPHA_EXTENSIONS
 #error "the picture decoder needs libjpeg-turbo's colour space extensions"
@@ -215,8 +217,10 @@ Decoded decodeFrom(QIODevice& device, QSize size, QCryptographicHash* digest = n
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull())
         return {Decoded::Outcome::Refused, {}, 0};
-    // On the stack, and the read buffer left as it is: nothing to allocate or clear per tick.
-    Decoder d;
+    // Off the stack, whose pages a reader's thread would keep for good; the read buffer is left
+    // as it is.
+    const std::unique_ptr<Decoder> decoder(new Decoder);
+    Decoder& d = *decoder;
     d.device = &device;
     d.digest = digest;
     d.stop = stop;
@@ -266,7 +270,7 @@ private:
         std::optional<QImage> picture;
     };
 
-    // Answers the requests as they come, then ends; one runs at a time.
+    // The worker: answers each request as it comes, until the reader goes.
     void work();
     std::optional<QImage> pictureOf(const QString& path, QSize size);
     bool sameContents(QIODevice& file, const Kept& kept);
@@ -275,39 +279,37 @@ private:
     // Answers are queued calls on it, on the GUI thread; those still queued go with it.
     QObject m_answers;
     std::atomic<bool> m_closing = false;
-    QMutex m_mutex;
-    // Guarded by m_mutex: the request that waits for the worker, and whether it works.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    // Guarded by m_mutex: the request that waits for the worker.
     std::optional<Request> m_waiting;
-    bool m_working = false;
     // The worker's alone, most recently read first; at most KeptPictures.
     std::list<Kept> m_kept;
-    // Declared last: it is gone, and its thread with it, before anything it uses.
-    QThreadPool m_worker;
+    // A plain thread, with no event loop of its own to set up. Declared last: it has ended
+    // before anything it uses goes.
+    std::thread m_worker;
 };
 
-QtPictureReader::QtPictureReader() {
-    m_worker.setObjectName(QStringLiteral("pictures"));
-    m_worker.setMaxThreadCount(1);
-    // The one thread lives as long as the reader: no thread starts anew at a tick.
-    m_worker.setExpiryTimeout(-1);
-}
+QtPictureReader::QtPictureReader()
+    : m_worker([this] { work(); }) {}
 
 QtPictureReader::~QtPictureReader() {
-    m_closing = true;
-    m_worker.waitForDone();
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_wake.notify_one();
+    m_worker.join();
 }
 
 void QtPictureReader::read(const QString& path, QSize size, Answer onAnswer) {
     std::optional<Request> overtaken;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         overtaken.swap(m_waiting);
         m_waiting = Request{path, size, std::move(onAnswer)};
-        if (!m_working) {
-            m_working = true;
-            m_worker.start([this] { work(); });
-        }
     }
+    m_wake.notify_one();
     // The worker is still busy with an earlier request, on a slow disk or a large picture:
     // only the newest request waits for it.
     if (overtaken)
@@ -318,11 +320,10 @@ void QtPictureReader::work() {
     for (;;) {
         std::optional<Request> request;
         {
-            QMutexLocker lock(&m_mutex);
-            if (!m_waiting || m_closing) {
-                m_working = false;
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_waiting || m_closing; });
+            if (m_closing)
                 return;
-            }
             request.swap(m_waiting);
         }
         std::optional<QImage> picture = pictureOf(request->path, request->size);
@@ -379,12 +380,13 @@ bool QtPictureReader::sameContents(QIODevice& file, const Kept& kept) {
     if (kept.digest.isEmpty())
         return false;
     QCryptographicHash digest(QCryptographicHash::Blake2b_256);
-    char chunk[16 * 1024];
+    QByteArray chunk(16 * 1024, Qt::Uninitialized);
     for (qint64 left = kept.length; left > 0;) {
-        const qint64 got = m_closing ? -1 : file.read(chunk, std::min<qint64>(left, sizeof chunk));
+        const qint64 got =
+            m_closing ? -1 : file.read(chunk.data(), std::min<qint64>(left, chunk.size()));
         if (got <= 0)
             return false;
-        digest.addData(QByteArrayView(chunk, got));
+        digest.addData(QByteArrayView(chunk.constData(), got));
         left -= got;
     }
     return digest.result() == kept.digest;

@@ -24,11 +24,12 @@ std::optional<QImage> readJpeg(const QString& path, QSize size);
 // Readers that each read on a thread of their own, decoding as decodeJpeg does. A file is
 // looked at without opening it, and opened without waiting: a named pipe, a device or a
 // directory in its place is refused unread. A file is decoded again only when it may have
-// changed since it was last decoded at that size: when its identity, size or times
-// (FileStamp) differ, or when they are the same but had not settled when last seen and its
-// contents, as far as the decoder read them, differ. Each reader keeps the decodes of the last two
-// files and sizes it read (their pictures, or their refusal), the stamp and, for a stamp not
-// settled, a digest: at most two pictures of the size asked for.
+// changed since it was last decoded at that size: when its stamp (FileStamp: identity, size and
+// times) differs, or when it is the same but had not settled when last seen and the file's
+// contents, as far as the decoder read them, differ. Between reads a reader keeps, for each of
+// the last two files and sizes it read, that decode (the picture, or the refusal), its stamp and,
+// for a stamp not settled, a digest of 32 bytes: at most two pictures of the size asked for, and
+// one idle thread.
 class QtPictures final : public PictureService {
 public:
     std::unique_ptr<PictureReader> reader() override;

@@ -67,7 +67,7 @@ public:
     virtual ~PictureReader() = default;
     // Asks for the picture that the file at path holds at the time of the read, at size (device
     // pixels; not empty). Returns at once; onAnswer runs once, later, on the GUI thread, unless
-    // the reader goes first. Pictures are answered in the order they were asked for.
+    // the reader goes first. No picture is answered after that of a later read.
     virtual void read(const QString& path, QSize size, Answer onAnswer) = 0;
 };
 
