@@ -67,9 +67,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-    // From now on this window takes fresh key presses only: an auto-repeated press, or a press
-    // of a key that was already down when the window showed (until that key has gone up),
-    // reaches none of its controls and none of its shortcuts. Clicks are untouched.
+    // From now on this window takes fresh key presses only, as a message box does: see
+    // rt::takeFreshKeysOnly.
     void takeFreshKeysOnly();
 
 private:

@@ -1,5 +1,6 @@
 #include "qtservices.h"
 
+#include "freshkeys.h"
 #include "runtimeerror.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@ void runBox(QMessageBox::Icon icon, QWidget* owner, const QString& text, const Q
     box->addButton(QCoreApplication::translate("QPlatformTheme", "OK"), QMessageBox::AcceptRole);
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::ApplicationModal);
+    // The key that opened the box may still be down: its repeats must not close it.
+    takeFreshKeysOnly(*box);
     box->exec();
     delete box;
 }

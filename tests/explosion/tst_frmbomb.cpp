@@ -4,10 +4,10 @@
 #include "label.h"
 #include "qtservices.h"
 #include "support/gamescreen.h"
+#include "support/keys.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QHash>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -21,8 +21,6 @@ constexpr char ScreensConfig[] = R"({"screens": [
     {"name": "wide", "x": 640, "y": 0, "width": 1920, "height": 1080,
      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
 ]})";
-
-void sendKey(QWidget* window, const QString& event);
 
 // Remembers the geometry the explosion screen has when it is first shown.
 class FirstShow : public QObject {
@@ -234,38 +232,6 @@ void tst_FrmBomb::endsTheProgram() {
     QVERIFY(m_screen->forms.instance<frmMain>());
 }
 
-// Key events to the window's focus widget as the window system delivers them, through the
-// shortcuts, each at a later time than the one before: "Return+" a fresh press, "Return*" an
-// auto-repeated one, "Return-" the key going up, and "Return=" a repeat that the window system
-// did not mark, the key going up and down again at the same instant; also Escape and Space.
-void sendKey(QWidget* window, const QString& event) {
-    static const QHash<QString, std::pair<Qt::Key, QString>> keys{
-        {QStringLiteral("Return"), {Qt::Key_Return, QStringLiteral("\r")}},
-        {QStringLiteral("Escape"), {Qt::Key_Escape, QStringLiteral("\x1b")}},
-        {QStringLiteral("Space"), {Qt::Key_Space, QStringLiteral(" ")}},
-    };
-    static ulong time = 1000;
-    const std::pair<Qt::Key, QString> entry = keys.value(event.chopped(1));
-    const Qt::Key key = entry.first;
-    const QString text = entry.second;
-    const QChar how = event.back();
-    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
-    const auto send = [&](QEvent::Type type) {
-        const bool repeat = how == u'*';
-        if (type == QEvent::KeyPress &&
-            qt_sendShortcutOverrideEvent(focus, time, key, Qt::NoModifier, text, repeat))
-            return;
-        QKeyEvent keyEvent(type, key, Qt::NoModifier, text, repeat);
-        keyEvent.setTimestamp(time);
-        QApplication::sendEvent(focus, &keyEvent);
-    };
-    time += 40;
-    if (how == u'-' || how == u'=')
-        send(QEvent::KeyRelease);
-    if (how != u'-')
-        send(QEvent::KeyPress);
-}
-
 void tst_FrmBomb::onlyFreshKeysEnd_data() {
     QTest::addColumn<bool>("enterHeld");
     QTest::addColumn<QString>("stale");
@@ -276,12 +242,15 @@ void tst_FrmBomb::onlyFreshKeysEnd_data() {
                                    << "Escape- Escape+";
     QTest::newRow("Space repeating") << false << "Space* Space*"
                                      << "Space- Space+ Space-";
-    // The losing press was Enter, still down when the screen shows: its next press may arrive
-    // unmarked as a repeat, where the window system cannot tell it from a fresh one.
-    QTest::newRow("Enter held from the game screen") << true << "Return* Return+ Return*"
+    // The losing press was Enter, still down when the screen shows.
+    QTest::newRow("Enter held from the game screen") << true << "Return* Return*"
                                                      << "Return- Return+";
     QTest::newRow("Enter held, repeats unmarked") << true << "Return= Return= Return="
                                                   << "Return- Return+";
+    // It went up on the game screen, which this screen keeps from all input: the program never
+    // saw it go up, and the next press is a fresh one all the same.
+    QTest::newRow("Enter gone up unseen") << true << ""
+                                          << "Return+";
     QTest::newRow("Enter held, Esc pressed") << true << "Return*"
                                              << "Escape+";
     QTest::newRow("Enter held, button clicked") << true << "Return* Return*"
