@@ -50,13 +50,6 @@ frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
     takeFreshKeysOnly();
 }
 
-void frmBomb::showEvent(QShowEvent* event) {
-    rt::Form::showEvent(event);
-    // Without a window manager nothing gives a new window the keyboard; ask for it, so that
-    // Enter and Esc reach "終了".
-    activateWindow();
-}
-
 void frmBomb::Form_Load() {
     setScreen(services().screens.screen());
     setGeometry(services().screens.screenGeometry());

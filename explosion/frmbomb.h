@@ -21,7 +21,6 @@ protected:
     // the game screen's when it shows this screen), in the full-screen state, before it is first
     // visible. The controls keep their places from the window's top-left corner.
     void Form_Load() override;
-    void showEvent(QShowEvent* event) override;
 
 private Q_SLOTS:
     // Ends the program with status 0. Esc does the same.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace rt {
 
@@ -50,6 +51,10 @@ void Form::showEvent(QShowEvent* event) {
     // The native window exists by now and is not mapped yet.
     if (m_fixedSingleBorder)
         offerMinimiseAndCloseOnly(*this);
+    // Granted once the window is mapped; a window manager, or a Wayland compositor, may refuse.
+    // A window restored by the window system is activated by it.
+    if (!event->spontaneous())
+        activateWindow();
 }
 
 void Form::setBackground(const QColor& colour) {

@@ -65,6 +65,8 @@ protected:
     // button while the focus is on no other push button, as in a dialog.
     void setDefaultButton(QPushButton* button);
     void keyPressEvent(QKeyEvent* event) override;
+    // Asks for the keyboard for every form that shows: without a window manager nothing else
+    // gives a new window the keyboard.
     void showEvent(QShowEvent* event) override;
 
     // From now on this window takes fresh key presses only, as a message box does: see

@@ -1,12 +1,17 @@
-"""A whole game played with the real keyboard alone, through the X server."""
+"""A whole game played with the real keyboard alone, through the X server, with a window
+manager and without one: each screen and each box takes the keyboard as it shows."""
 
 import pyatspi
 
-from harness import Case, find, has_state, key, text_of, type_text, wait_for, x_window_for
+from harness import (BareXCase, Case, find, has_state, key, run, text_of, type_text, wait_for,
+                     x_window_for)
 
 
-class KeyboardOnly(Case):
+class KeyboardOnly:
     def test_a_whole_game_with_the_keyboard(self):
+        # Away from the program's windows: the keyboard must not follow the pointer.
+        width, height = (int(n) for n in run("xdotool", "getdisplaygeometry").split())
+        run("xdotool", "mousemove", "--sync", str(width - 1), str(height - 1))
         program = self.start()
         start = self.start_screen(program)
         bomb_box = find(start, pyatspi.ROLE_TEXT, "ボンバーナンバー")
@@ -74,3 +79,11 @@ class KeyboardOnly(Case):
         self.wait_focus(x_window_for(program, bomb), "the explosion window to get the input focus")
         key("Return")
         self.assertEqual(program.wait_exit(), 0)
+
+
+class WithWindowManager(KeyboardOnly, Case):
+    pass
+
+
+class WithoutWindowManager(KeyboardOnly, BareXCase):
+    pass
