@@ -1,5 +1,6 @@
 #include "textbox.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -17,6 +18,14 @@ TextBox::TextBox(QWidget* parent)
     : QLineEdit(parent) {
     setFrame(false);
     setTextMargins(InnerMargin, EdgeWidth, InnerMargin, EdgeWidth);
+}
+
+void TextBox::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // QLineEdit selects all for Tab only. A menu closing gives back the focus it took, with the
+    // text as it was.
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason)
+        selectAll();
 }
 
 void TextBox::paintEvent(QPaintEvent* event) {

@@ -7,6 +7,8 @@ namespace rt {
 // A one-line text box in the look of the forms run time's: a thin sunken three-dimensional
 // edge, 2 pixels on each side, and a small margin inside it, so that a box as narrow as three
 // half-width digits shows them all. No rounded frame and no wide inner margins of the style.
+// As in a dialog, the box selects its whole text when it gets the focus by the keyboard or with
+// its window, so that typing replaces what it shows; a click places the caret.
 class TextBox : public QLineEdit {
     Q_OBJECT
 
@@ -18,6 +20,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 } // namespace rt

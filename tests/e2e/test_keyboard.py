@@ -1,5 +1,6 @@
 """A whole game played with the real keyboard alone, through the X server, with a window
-manager and without one: each screen and each box takes the keyboard as it shows."""
+manager and without one: each screen and each box takes the keyboard as it shows, and typing
+into an entry box that got the focus replaces the number it showed."""
 
 import pyatspi
 
@@ -20,12 +21,10 @@ class KeyboardOnly:
         wait_for("the focus in the bomb-number box",
                  lambda: has_state(bomb_box, pyatspi.STATE_FOCUSED))
 
-        key("ctrl+a")
         type_text("5")
         wait_for("5 typed as the bomb number", lambda: text_of(bomb_box) == "5")
         key("Tab")
         wait_for("the focus in the other box", lambda: has_state(add_box, pyatspi.STATE_FOCUSED))
-        key("ctrl+a")
         type_text("2")
         wait_for("2 typed as the most presses", lambda: text_of(add_box) == "2")
         key("Return")
