@@ -48,6 +48,11 @@ frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
     // A key held down for the losing press, on the game screen, must not end the program the
     // moment its repeats reach this window: only a fresh press, or a click, does.
     takeFreshKeysOnly();
+
+    // The game is over: no click or key reaches the game screen behind any more, and the window
+    // system gives the keyboard back to this window when the game screen is chosen. The game
+    // screen is not greyed out, as a disabled window would be.
+    setWindowModality(Qt::ApplicationModal);
 }
 
 void frmBomb::Form_Load() {
@@ -57,6 +62,10 @@ void frmBomb::Form_Load() {
     // the window on that screen and over all of it. It comes last: a later setGeometry would
     // drop it.
     setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+void frmBomb::Form_Unload() {
+    Command1_Click();
 }
 
 void frmBomb::Command1_Click() {

@@ -96,6 +96,8 @@ void frmMain::Screen_Fresh() {
 
 void frmMain::cmdAdd_Click() {
     const game::TurnRules::Next next = m_rules.press(lblMaxNumber->text(), mdlPublic::MaxAdd);
+    if (next == game::TurnRules::Next::GameOver)
+        return;
     if (next == game::TurnRules::Next::Explosion) {
         forms().show<frmBomb>();
         return;
@@ -106,6 +108,9 @@ void frmMain::cmdAdd_Click() {
 }
 
 void frmMain::cmdNext_Click() {
+    // The explosion screen keeps clicks and keys from this screen, not a screen reader's press.
+    if (m_rules.gameOver())
+        return;
     MsgBox(QStringLiteral("次の人に交代して下さい。"));
     m_rules.handOver();
 }

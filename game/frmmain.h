@@ -27,9 +27,10 @@ protected:
 
 private Q_SLOTS:
     // One press of "＋", as the turn rules decide it: the explosion screen at the bomb number;
-    // otherwise the new count, followed by the hand-over when the turn is used up.
+    // otherwise the new count, followed by the hand-over when the turn is used up. Once the
+    // explosion screen has shown, the game is over and nothing happens.
     void cmdAdd_Click();
-    // The hand-over message, then a new turn. Accepted at any time.
+    // The hand-over message, then a new turn. Accepted at any time until the game is over.
     void cmdNext_Click();
     // One fuse tick: shows the other fuse picture, read anew from the program folder. A picture
     // that cannot be loaded leaves the one that shows; the sequence moves on all the same.

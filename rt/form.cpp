@@ -7,6 +7,7 @@
 #include "windowhints.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
@@ -55,6 +56,11 @@ void Form::showEvent(QShowEvent* event) {
     // A window restored by the window system is activated by it.
     if (!event->spontaneous())
         activateWindow();
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+    dispatch(m_services, this, [this] { Form_Unload(); });
+    QWidget::closeEvent(event);
 }
 
 void Form::setBackground(const QColor& colour) {

@@ -31,6 +31,10 @@ public:
 protected:
     // The form's own load step; the default does nothing.
     virtual void Form_Load() {}
+    // Runs, through dispatch, when the window is closed in any way but the end of the program
+    // (the title bar's close, the window manager's or the session's request, an unload); the
+    // window closes after it. The default does nothing.
+    virtual void Form_Unload() {}
 
     Forms& forms() const { return m_forms; }
     Services& services() const { return m_services; }
@@ -68,6 +72,7 @@ protected:
     // Asks for the keyboard for every form that shows: without a window manager nothing else
     // gives a new window the keyboard.
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
     // From now on this window takes fresh key presses only, as a message box does: see
     // rt::takeFreshKeysOnly.

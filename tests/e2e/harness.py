@@ -300,6 +300,65 @@ def keep_covered_windows_readable():
         _composite = _Composite()
 
 
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    # Xlib's XEvent is 24 longs whatever the kind.
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def _send_client_message(window, message_type, data, to_root):
+    """Sends a 32-bit client message about the window: to the root window for the window
+    manager, or to the window itself for its program."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_XEvent)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        event = _XEvent()
+        client_message = 33
+        event.xclient.type = client_message
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(display, message_type.encode(), 0)
+        event.xclient.format = 32
+        for i, value in enumerate(data):
+            event.xclient.data[i] = (x11.XInternAtom(display, value.encode(), 0)
+                                     if isinstance(value, str) else value)
+        substructure_notify_and_redirect = (1 << 19) | (1 << 20)
+        target = x11.XDefaultRootWindow(display) if to_root else window
+        x11.XSendEvent(display, target, 0, substructure_notify_and_redirect if to_root else 0,
+                       ctypes.byref(event))
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def ask_window_manager_to_close(window):
+    """_NET_CLOSE_WINDOW: what a taskbar or pager asks of the window manager."""
+    _send_client_message(window, "_NET_CLOSE_WINDOW", [0, 2], to_root=True)
+
+
+def ask_to_close(window):
+    """WM_DELETE_WINDOW, sent to the window's program as the window manager sends it on
+    another's behalf (a session that is ending, say), with no window manager in between."""
+    _send_client_message(window, "WM_PROTOCOLS", ["WM_DELETE_WINDOW", 0], to_root=False)
+
+
 # --- the program --------------------------------------------------------------------------
 
 def _no_desktop():

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 // Two screens of different sizes side by side, for the offscreen platform: the narrow one cuts
 // the sound word off, the wide one shows it whole.
@@ -206,23 +207,32 @@ void tst_FrmBomb::redShowsAroundTheLetters() {
 }
 
 void tst_FrmBomb::endsTheProgram_data() {
-    QTest::addColumn<int>("key");
-    QTest::newRow("click") << 0;
-    QTest::newRow("Enter on the button") << int(Qt::Key_Return);
-    QTest::newRow("Space on the button") << int(Qt::Key_Space);
-    QTest::newRow("Esc") << int(Qt::Key_Escape);
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click") << "click";
+    QTest::newRow("Enter on the button") << "Return";
+    QTest::newRow("Space on the button") << "Space";
+    QTest::newRow("Esc") << "Escape";
+    // The title bar it lacks, Alt+F4, the window manager or the session: the window system asks
+    // the window to close.
+    QTest::newRow("closing the window") << "close";
+    QTest::newRow("closing it from the program") << "unload";
 }
 
 void tst_FrmBomb::endsTheProgram() {
-    QFETCH(int, key);
+    QFETCH(QString, how);
     explode(0);
     if (QTest::currentTestFailed())
         return;
     QPushButton* quit = button(m_bomb, "Command1");
-    if (key == 0)
+    if (how == QLatin1String("click"))
         QTest::mouseClick(quit, Qt::LeftButton);
+    else if (how == QLatin1String("close"))
+        QVERIFY(m_bomb->windowHandle()->close());
+    else if (how == QLatin1String("unload"))
+        m_screen->forms.unload<frmBomb>();
     else
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        for (const QChar step : {u'+', u'-'})
+            sendKey(m_bomb, how + step);
 
     const FakeServices& fakes = m_screen->fakes;
     QVERIFY(fakes.program.ended);
