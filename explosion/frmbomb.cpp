@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "label.h"
 #include "twips.h"
+#include "windowhints.h"
 
 #include <QPushButton>
 #include <QShortcut>
@@ -53,6 +54,14 @@ frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
     // system gives the keyboard back to this window when the game screen is chosen. The game
     // screen is not greyed out, as a disabled window would be.
     setWindowModality(Qt::ApplicationModal);
+}
+
+void frmBomb::showEvent(QShowEvent* event) {
+    rt::Form::showEvent(event);
+    // Without a window manager nothing sizes a full-screen window, and the geometry set at the
+    // load rounds to whole device-independent pixels, which may not make the screen's own; at
+    // some scales the drawing falls a pixel short of the window, under a window manager too.
+    rt::coverScreenPixels(*this);
 }
 
 void frmBomb::Form_Load() {

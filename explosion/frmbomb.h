@@ -24,6 +24,7 @@ protected:
     void Form_Load() override;
     // Closing the window in any way ends the program as "終了" does.
     void Form_Unload() override;
+    void showEvent(QShowEvent* event) override;
 
 private Q_SLOTS:
     // Ends the program with status 0. Esc does the same.

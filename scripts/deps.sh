@@ -6,7 +6,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libjpeg62-turbo-dev libxcb1-dev
-    pkg-config xdg-utils)
+    libxcb-randr0-dev pkg-config xdg-utils)
 # Building the Debian package: dpkg-shlibdeps, and file for finding the binaries to scan.
 package_packages=("${build_packages[@]}" dpkg-dev file)
 # The tests also validate the menu entry and the metainfo, judge the package, compile the

@@ -71,7 +71,8 @@ trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
 # The X servers, with a cookie of their own; -displayfd picks a free display number, so
-# parallel runs never collide. start_x NAME prints the display.
+# parallel runs never collide. start_x NAME prints the display. Their screens are 1280 x 1024
+# pixels, which the scales of 1.5 and 3 do not divide into whole device-independent pixels.
 export XAUTHORITY=$work/Xauthority
 : >"$XAUTHORITY"
 cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
@@ -79,7 +80,7 @@ xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
 start_x() {
     local name=$1 display
     exec {displayfd}>"$work/display-$name"
-    Xvfb -displayfd "$displayfd" -auth "$XAUTHORITY" -screen 0 1152x864x24 -nolisten tcp \
+    Xvfb -displayfd "$displayfd" -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp \
         >"$artefacts/xvfb-$name.log" 2>&1 &
     exec {displayfd}>&-
     for _ in $(seq 100); do
@@ -117,7 +118,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # socket, and an output of the X servers' size.
 QUIBBET_WAYLAND_DISPLAY=quibbet-$$
 WAYLAND_DEBUG= weston --backend=headless-backend.so --use-pixman --debug --idle-time=0 \
-    --socket="$QUIBBET_WAYLAND_DISPLAY" --width=1152 --height=864 \
+    --socket="$QUIBBET_WAYLAND_DISPLAY" --width=1280 --height=1024 \
     >"$artefacts/weston.log" 2>&1 &
 for _ in $(seq 100); do
     [[ -S $XDG_RUNTIME_DIR/$QUIBBET_WAYLAND_DISPLAY ]] && break

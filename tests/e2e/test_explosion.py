@@ -9,13 +9,15 @@ import time
 import pyatspi
 
 from harness import (BareXCase, Case, ask_to_close, ask_window_manager_to_close, click, find,
-                     find_all, frame_extents, grab_pixels, keep_covered_windows_readable, key,
-                     press, screen_size, text_of, wait_for, x_geometry, x_mapped, x_window_for)
+                     find_all, frame_extents, grab_pixels, keep_covered_windows_readable,
+                     keep_screen, key, press, run, screen_size, text_of, wait_for, x_geometry,
+                     x_mapped, x_window_for)
 
 GAME_BACKGROUND = bytes((192, 255, 192))
 RED = bytes((255, 0, 0))
 # Long enough for what a press would do to show: a screen reader's press clicks 100 ms later.
 SETTLE = 0.5
+SCALES = ("1", "1.25", "1.5", "2", "3")
 
 
 def shown_in(x, y, width=1, height=1):
@@ -34,6 +36,36 @@ class Exploding:
         wait_for("the count 01", lambda: text_of(self.count(game)) == "01")
         press(add)
         return game, self.explosion_screen(program)
+
+    def covers_exactly_at_every_scale(self, server):
+        """At each scale, the explosion's X window is the whole screen to the pixel, though the
+        screen's 1280 x 1024 pixels make no whole number of device-independent pixels at 1.5 and
+        3."""
+        for scale in SCALES:
+            with self.subTest(scale=scale):
+                program = self.start({"QT_SCALE_FACTOR": scale})
+                game = self.begin_game(program, "1", "3")
+                press(find(game, pyatspi.ROLE_PUSH_BUTTON, "＋"))
+                bomb = self.explosion_screen(program)
+                window = wait_for("the explosion's X window", lambda: run(
+                    "xdotool", "search", "--all", "--onlyvisible", "--pid",
+                    str(program.process.pid), "--name", "^Form1$").split())[0]
+                whole = (0, 0) + screen_size()
+                try:
+                    # A window manager may size it after it maps.
+                    wait_for("the explosion window to cover the screen",
+                             lambda: x_geometry(window) == whole, timeout=5)
+                except AssertionError:
+                    pass
+                self.assertEqual(x_geometry(window), whole)
+                # Red to the last row and column: the top rows, above the button, and the
+                # bottom row, below the sound word.
+                width, height = whole[2:]
+                wait_for("the explosion's red", lambda: shown_in(0, 0, width, 100) == {RED})
+                self.assertEqual(shown_in(0, height - 1, width, 1), {RED})
+                keep_screen(f"explosion-{scale}x-{server}")
+                press(find(bomb, pyatspi.ROLE_PUSH_BUTTON, "終了"))
+                self.assertEqual(program.wait_exit(), 0)
 
     def closes_and_ends(self, close):
         program = self.start()
@@ -95,6 +127,9 @@ class Explosion(Exploding, Case):
         key("Return")
         self.assertEqual(program.wait_exit(), 0)
 
+    def test_covers_the_screen_exactly_at_every_scale(self):
+        self.covers_exactly_at_every_scale("openbox")
+
     def test_closing_the_explosion_window_ends_with_status_0(self):
         ways = {"Alt+F4": lambda window: key("alt+F4"),
                 "the window manager's close": ask_window_manager_to_close,
@@ -127,5 +162,8 @@ class Explosion(Exploding, Case):
 
 
 class ExplosionWithoutWindowManager(Exploding, BareXCase):
+    def test_covers_the_screen_exactly_at_every_scale(self):
+        self.covers_exactly_at_every_scale("bare")
+
     def test_a_close_request_ends_with_status_0(self):
         self.closes_and_ends(ask_to_close)
