@@ -8,6 +8,11 @@
 
 #include <QAccessibleWidget>
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace rt {
 
 namespace {
@@ -38,6 +43,23 @@ QAccessibleInterface* accessible(const QString& className, QObject* object) {
 }
 
 } // namespace
+
+void disableSessionBusAutolaunch() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    // The bus that libdbus takes when no address is given: a socket of the user's there, not a
+    // link to one.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat bus {};
+    if (!runtime.isEmpty() && ::lstat((runtime + "/bus").constData(), &bus) == 0 &&
+        S_ISSOCK(bus.st_mode) && bus.st_uid == ::getuid())
+        return;
+    // An address of a kind that libdbus does not know: connecting to it fails at once, and
+    // nothing is autolaunched.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+#endif
+}
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {

@@ -374,19 +374,23 @@ def _no_desktop():
 
 
 class Program:
-    """The built program, started as a user starts it, with its log in the artefacts."""
+    """The built program, started as a user starts it, with its log in the artefacts. Unless
+    accessible is false, waits for it to show in the accessibility tree."""
 
-    def __init__(self, name, extra_env=None, executable=PROGRAM):
+    def __init__(self, name, extra_env=None, executable=PROGRAM, accessible=True):
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1")
         env.update(_no_desktop())
         env.update(extra_env or {})
+        # A variable given as None is not set at all.
+        env = {variable: value for variable, value in env.items() if value is not None}
         self.log_path = os.path.join(ARTEFACTS, name + ".log")
         self._log = open(self.log_path, "w")
         self.process = subprocess.Popen([executable], env=env, stdin=subprocess.DEVNULL,
                                         stdout=self._log, stderr=subprocess.STDOUT,
                                         cwd=WORK)
-        self.app = wait_for("the program in the accessibility tree", self._find_app)
+        self.app = (wait_for("the program in the accessibility tree", self._find_app)
+                    if accessible else None)
 
     def _find_app(self):
         if self.process.poll() is not None:
@@ -471,11 +475,11 @@ class Case(unittest.TestCase):
         for program in self.programs:
             wait_for("the program's windows to go", lambda: not x_windows_of(program.process.pid))
 
-    def start(self, extra_env=None, executable=PROGRAM):
+    def start(self, extra_env=None, executable=PROGRAM, accessible=True):
         name = self.id().rsplit(".", 2)[-2] + "." + self._testMethodName
         if self.programs:
             name += f".{len(self.programs) + 1}"
-        program = Program(name, extra_env, executable)
+        program = Program(name, extra_env, executable, accessible)
         self.programs.append(program)
         return program
 
@@ -563,11 +567,11 @@ class WaylandCase(Case):
     """A case on weston, through Qt's Wayland platform, with the client's side of the Wayland
     protocol written to the program's log (WAYLAND_DEBUG)."""
 
-    def start(self, extra_env=None, executable=PROGRAM):
+    def start(self, extra_env=None, executable=PROGRAM, accessible=True):
         env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": WAYLAND_DISPLAY,
                "WAYLAND_DEBUG": "client"}
         env.update(extra_env or {})
-        return super().start(env, executable)
+        return super().start(env, executable, accessible)
 
     @staticmethod
     def requests(program, interface):
