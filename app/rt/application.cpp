@@ -5,6 +5,8 @@
 #include "label.h"
 #include "runtimeerror.h"
 #include "services.h"
+#include "textbox.h"
+#include "textboxaccessible.h"
 
 #include <QAccessibleWidget>
 
@@ -34,6 +36,8 @@ QAccessibleInterface* accessible(const QString& className, QObject* object) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     if (className == QLatin1String("rt::Label"))
         return new LabelAccessible(static_cast<Label*>(object));
+    if (className == QLatin1String("rt::TextBox"))
+        return new TextBoxAccessible(static_cast<TextBox*>(object));
     return nullptr;
 }
 

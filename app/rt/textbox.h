@@ -18,6 +18,11 @@ public:
     // The rectangle inside the edge, in the box's coordinates.
     QRect innerRect() const;
 
+    // Where the shown text from offset start to end lies, scrolled as it shows, in the box's
+    // coordinates: as wide as those characters and as high as the caret. A null rectangle for
+    // an empty range or one outside the text.
+    QRect textRect(int start, int end) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
