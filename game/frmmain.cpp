@@ -1,6 +1,7 @@
 #include "frmmain.h"
 
 #include "app/mdlpublic.h"
+#include "app/rt/announcer.h"
 #include "app/rt/conversion.h"
 #include "app/rt/fonts.h"
 #include "app/rt/forms.h"
@@ -36,6 +37,11 @@ constexpr Rect cmdAddRect{576, 2592, 1320, 372};
 constexpr Rect cmdNextRect{564, 3048, 1320, 372};
 constexpr int Timer1Interval = 500; // milliseconds
 
+// What screen readers call the picture and the two numbers, which show no caption.
+const QString BombName = QStringLiteral("爆弾");
+const QString NumberDescription = QStringLiteral("現在の数");
+const QString MaxNumberDescription = QStringLiteral("ボンバーナンバー");
+
 } // namespace
 
 frmMain::frmMain(rt::Forms& forms, rt::Services& services)
@@ -65,10 +71,12 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     rt::twips::place(*imgBomb, imgBombRect);
     // Decoded at the size it shows at, as the fuse's pictures are.
     imgBomb->setPicture(rt::readJpeg(BuiltInBomb, imgBomb->pixelSize()).value_or(QImage()));
+    imgBomb->setAccessibleName(BombName);
 
     lblNumber =
         makeLabel("lblNumber", QStringLiteral("00"), lblNumberRect, rt::Label::Anchor::Centre);
     lblNumber->setAlignment(Qt::AlignCenter);
+    lblNumber->setAccessibleDescription(NumberDescription);
 
     Line1 = new rt::Line(this, Line1From, Line1To);
     Line1->setObjectName(QStringLiteral("Line1"));
@@ -76,6 +84,7 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     lblMaxNumber = makeLabel("lblMaxNumber", QStringLiteral("21"), lblMaxNumberRect,
                              rt::Label::Anchor::Centre);
     lblMaxNumber->setAlignment(Qt::AlignCenter);
+    lblMaxNumber->setAccessibleDescription(MaxNumberDescription);
 
     cmdAdd = addButton("cmdAdd", QStringLiteral("＋"), cmdAddRect);
     cmdNext = addButton("cmdNext", QStringLiteral("次の人へ"), cmdNextRect);
@@ -86,6 +95,11 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     connectHandler(cmdAdd, &QPushButton::clicked, &frmMain::cmdAdd_Click);
     connectHandler(cmdNext, &QPushButton::clicked, &frmMain::cmdNext_Click);
 
+    // The focus stays on the buttons while the count changes: screen readers hear of each new
+    // count from here.
+    countSpoken = new rt::Announcer(this);
+    countSpoken->setObjectName(QStringLiteral("countSpoken"));
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(Timer1Interval);
@@ -94,6 +108,9 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
 
 void frmMain::Screen_Fresh() {
     lblNumber->setText(rt::format(m_rules.number(), u"00"));
+    countSpoken->announce(lblNumber->text() + QStringLiteral("、") +
+                          lblMaxNumber->accessibleDescription() + QStringLiteral(" ") +
+                          lblMaxNumber->text());
 }
 
 void frmMain::Check() {

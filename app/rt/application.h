@@ -8,8 +8,8 @@ namespace rt {
 struct Services;
 
 // The program's QApplication: the run time's default font, screen readers' view of forms,
-// labels and text boxes, and a last net for a C++ exception that slipped past every handler's
-// dispatch.
+// labels, text boxes, pictures, lines and announcers, and a last net for a C++ exception that
+// slipped past every handler's dispatch.
 class Application : public QApplication {
     Q_OBJECT
 

@@ -1,4 +1,7 @@
+#include "app/rt/announcer.h"
 #include "app/rt/application.h"
+#include "app/rt/image.h"
+#include "app/rt/line.h"
 #include "app/rt/textbox.h"
 
 #include <QAccessible>
@@ -6,8 +9,8 @@
 
 // What screen readers get from the run-time layer's controls, through the accessible
 // interfaces that the program's application installs: the text boxes' text, caret, selection,
-// editing and units at every offset. A query that never returns is caught by the test's
-// watchdog.
+// editing and units at every offset, the announcer's notifications, and the roles of pictures
+// and lines. A query that never returns is caught by the test's watchdog.
 class tst_Accessibility : public QObject {
     Q_OBJECT
 
@@ -25,6 +28,8 @@ private Q_SLOTS:
     void stateAndValue();
     void characterPlaces_data();
     void characterPlaces();
+    void announcerIsANotification();
+    void picturesAndLines();
 
 private:
     QAccessibleInterface* boxInterface() const {
@@ -329,6 +334,31 @@ void tst_Accessibility::characterPlaces() {
     // The character at the caret is always in sight.
     const int inSight = std::min(caret, int(shown.size()) - 1);
     QVERIFY(box.contains(text()->characterRect(inSight).center()));
+}
+
+void tst_Accessibility::announcerIsANotification() {
+    auto* announcer = new rt::Announcer(m_window.get());
+    QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcer);
+    QVERIFY(notification);
+    QCOMPARE(notification->role(), QAccessible::Notification);
+    QCOMPARE(notification->parent()->object(), m_window.get());
+    announcer->announce(QStringLiteral("05、ボンバーナンバー 21"));
+    QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("05、ボンバーナンバー 21"));
+    QVERIFY(!notification->state().invisible);
+    // It is no control of the window's.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_window.get());
+    QCOMPARE(window->indexOfChild(notification), -1);
+    QCOMPARE(window->childCount(), 1);
+}
+
+void tst_Accessibility::picturesAndLines() {
+    auto* picture = new rt::Image(m_window.get());
+    picture->setAccessibleName(QStringLiteral("爆弾"));
+    auto* line = new rt::Line(m_window.get(), {0, 300}, {600, 300});
+    QAccessibleInterface* pictureInterface = QAccessible::queryAccessibleInterface(picture);
+    QCOMPARE(pictureInterface->role(), QAccessible::Graphic);
+    QCOMPARE(pictureInterface->text(QAccessible::Name), QStringLiteral("爆弾"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(line)->role(), QAccessible::Separator);
 }
 
 int main(int argc, char* argv[]) {
