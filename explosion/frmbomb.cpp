@@ -34,6 +34,8 @@ frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
     Label1->setFont(rt::designFont(Label1Points));
     // One line as wide as the text, whatever the window's width: the window clips it.
     Label1->setAutoSize(rt::Label::Anchor::Left);
+    // Screen readers announce the window by its name: the sound word, not the caption.
+    setAccessibleName(Label1->text());
 
     Command1 = addButton("Command1", QStringLiteral("終了"), Command1Rect);
     Command1->setFocus();
