@@ -18,7 +18,7 @@ test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian
     binutils-mingw-w64-x86-64 cpp qt6-qpa-plugins fonts-ipafont-gothic xvfb xdotool
     xauth openbox dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
     x11-utils x11-xserver-utils fontconfig imagemagick libxcomposite1 procps weston qt6-wayland
-    clang-14 libclang-rt-14-dev strace libxcb1-dev pkg-config)
+    clang-14 libclang-rt-14-dev strace libxcb1-dev pkg-config orca)
 # The benchmark reads the first frames back from the X server after its Damage reports.
 bench_packages=("${test_packages[@]}" libxcb-damage0-dev)
 

@@ -24,7 +24,7 @@ artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
 for tool in Xvfb xauth xset openbox weston weston-screenshooter dbus-run-session xdotool \
-    xwininfo xprop import convert fc-list; do
+    xwininfo xprop import convert fc-list orca; do
     if ! command -v "$tool" >/dev/null; then
         echo "missing tool: $tool (scripts/deps.sh test installs it)" >&2
         exit 1
