@@ -6,14 +6,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace picturefiles;
 
 // Files that are not what the fuse expects, put where the game screen reads bomb002.jpg: each
 // is refused or shown at the control's size, and no load takes more than a little memory. At
 // the game screen a refused file leaves the shown picture as it was, the next tick shows the
-// sound bomb001.jpg, and the game goes on.
+// sound bomb001.jpg, and the game goes on. Run as root, the files are read as nobody, who is
+// refused what a file's mode forbids, as a player is.
 class tst_HostilePictures : public QObject {
     Q_OBJECT
 
@@ -40,6 +44,47 @@ constexpr long MemoryBoundKb = 32 * 1024;
 
 QString peakGrowth(long kb) {
     return QStringLiteral("peak grew by %1 kB").arg(kb);
+}
+
+// While one lives, a process run as root checks its file access as nobody (user and group
+// 65534, no supplementary groups): root reads a file whatever its mode. Root's ids stay saved and
+// are taken back at its end. In a process not run as root it changes nothing.
+class AsNobody {
+public:
+    AsNobody() {
+        if (geteuid() != 0)
+            return;
+        m_groups.resize(std::size_t(getgroups(0, nullptr)));
+        m_groups.resize(std::size_t(getgroups(int(m_groups.size()), m_groups.data())));
+        m_group = getegid();
+        m_dropped = true;
+        m_ok = setgroups(0, nullptr) == 0 && setegid(Nobody) == 0 && seteuid(Nobody) == 0;
+    }
+    ~AsNobody() {
+        if (m_dropped && (seteuid(0) != 0 || setegid(m_group) != 0 ||
+                          setgroups(m_groups.size(), m_groups.data()) != 0))
+            qFatal("could not take back root's ids");
+    }
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+
+    bool ok() const { return m_ok; }
+
+private:
+    static constexpr uid_t Nobody = 65534;
+    std::vector<gid_t> m_groups;
+    gid_t m_group = 0;
+    bool m_dropped = false;
+    bool m_ok = true;
+};
+
+// A folder for one case's files that the user nobody may pass through, as a player's program
+// folder.
+bool passable(const QTemporaryDir& dir) {
+    using P = QFileDevice::Permission;
+    return dir.isValid() &&
+           QFile::setPermissions(dir.path(), P::ReadOwner | P::WriteOwner | P::ExeOwner |
+                                                 P::ExeGroup | P::ExeOther);
 }
 
 } // namespace
@@ -93,13 +138,8 @@ bool tst_HostilePictures::make(const QString& kind, const QString& path, QString
         return true;
     if (kind == u"directory")
         return QDir().mkpath(path);
-    if (kind == u"unreadable") {
-        if (geteuid() == 0) {
-            *why = QStringLiteral("running as root, which reads a file whatever its mode");
-            return false;
-        }
+    if (kind == u"unreadable")
         return write(path, m_jpeg) && QFile::setPermissions(path, QFileDevice::Permissions());
-    }
     if (kind == u"empty")
         return write(path, {});
     if (kind == u"endless")
@@ -147,7 +187,7 @@ void tst_HostilePictures::load() {
     QFETCH(bool, shown);
     QFETCH(bool, quarters);
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    QVERIFY(passable(dir));
     const QString path = dir.filePath(QStringLiteral("bomb002.jpg"));
     QString why;
     if (!make(kind, path, &why)) {
@@ -155,6 +195,13 @@ void tst_HostilePictures::load() {
         QSKIP(qPrintable(why));
     }
 
+    const AsNobody reader;
+    QVERIFY(reader.ok());
+    // What the reader is refused is the file's own doing, not its folder's. (QFileInfo asks with
+    // the real user's ids, which stay root's.)
+    struct stat status {};
+    QVERIFY2(kind == u"missing" || lstat(QFile::encodeName(path).constData(), &status) == 0,
+             "the file is out of the reader's reach");
     rt::QtPictures pictures;
     const long before = peakResidentKb();
     const std::optional<QImage> image = pictures.load(path, ShownSize);
@@ -174,7 +221,7 @@ void tst_HostilePictures::tick() {
     QFETCH(QString, kind);
     QFETCH(bool, shown);
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    QVERIFY(passable(dir));
     QString why;
     if (!make(kind, dir.filePath(QStringLiteral("bomb002.jpg")), &why)) {
         QVERIFY2(!why.isEmpty(), "could not make the file");
@@ -187,6 +234,9 @@ void tst_HostilePictures::tick() {
     const QImage before = game.shown();
     QVERIFY(!before.isNull());
 
+    // The next tick's sound file shows that the folder is within the reader's reach.
+    const AsNobody reader;
+    QVERIFY(reader.ok());
     const long peak = peakResidentKb();
     QVERIFY(game.tick());
     const long grown = peakResidentKb() - peak;
