@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <grp.h>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void load();
     void tick_data() { load_data(); }
     void tick();
+    void giantInItsOwnProcess();
 
 private:
     // Makes the named case's file (or what stands in its place) at path; false when it cannot
@@ -41,6 +43,10 @@ namespace {
 // A sound picture of the shown size needs well under 1 MB, and so does a scaled decode of a
 // baseline file of any size; a whole decode of a giant needs hundreds.
 constexpr long MemoryBoundKb = 32 * 1024;
+// Read in a process of its own, the photo adds to the peak only the few rows it holds at a time,
+// lost in the ±0.15 MB that two processes' peaks differ by; its whole picture at 1/8 of its size
+// would take 3 MB.
+constexpr long AloneBoundKb = 1024;
 
 QString peakGrowth(long kb) {
     return QStringLiteral("peak grew by %1 kB").arg(kb);
@@ -77,6 +83,23 @@ private:
     bool m_dropped = false;
     bool m_ok = true;
 };
+
+// By how much reading the picture at path at the shown size raises the peak resident memory of a
+// fresh process, in kB; -1, with what went wrong in why, when it is not read.
+long peakGrowthAlone(const QString& path, QString* why) {
+    QProcess reader;
+    reader.start(QStringLiteral(QUIBBET_PICTUREPEAK), {path});
+    bool read = false;
+    const bool ended = reader.waitForFinished(60000) &&
+                       reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0;
+    const long kb = reader.readAllStandardOutput().trimmed().toLong(&read);
+    if (ended && read)
+        return kb;
+    *why = QStringLiteral("%1 was not read (status %2): %3")
+               .arg(path, QString::number(reader.exitCode()),
+                    QString::fromLocal8Bit(reader.readAllStandardError()));
+    return -1;
+}
 
 // A folder for one case's files that the user nobody may pass through, as a player's program
 // folder.
@@ -256,6 +279,26 @@ void tst_HostilePictures::tick() {
     QVERIFY(game.form->isVisible());
     game.add()->click();
     QCOMPARE(game.count(), QStringLiteral("01"));
+}
+
+// The 48-megapixel photo and a tiny file, each read at the shown size in a fresh process: the
+// photo raises the peak by little more than the tiny file does, which a decode that held the
+// whole picture, even at 1/8 of its size, would not.
+void tst_HostilePictures::giantInItsOwnProcess() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString giant = dir.filePath(QStringLiteral("giant.jpg"));
+    const QString tiny = dir.filePath(QStringLiteral("tiny.jpg"));
+    QVERIFY(write(giant, streamedJpeg({8000, 6000})));
+    QVERIFY(write(tiny, jpeg(quarters(QSize(1, 1)))));
+    QString why;
+    const long giantKb = peakGrowthAlone(giant, &why);
+    QVERIFY2(giantKb >= 0, qPrintable(why));
+    const long tinyKb = peakGrowthAlone(tiny, &why);
+    QVERIFY2(tinyKb >= 0, qPrintable(why));
+    QVERIFY2(giantKb - tinyKb <= AloneBoundKb,
+             qPrintable(QStringLiteral("the photo's peak passed the tiny file's by %1 kB")
+                            .arg(giantKb - tinyKb)));
 }
 
 QTEST_MAIN(tst_HostilePictures)
