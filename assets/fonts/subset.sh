@@ -21,7 +21,8 @@ trap 'rm -rf "$work"' EXIT
 import sys
 from fontTools.ttLib import TTFont
 
-font = TTFont(sys.argv[1])
+# Saved as it is stamped: the same source gives the same file, byte for byte.
+font = TTFont(sys.argv[1], recalcTimestamp=False)
 names = font["name"]
 family = "Quibbet Gothic"
 for record in list(names.names):
