@@ -28,8 +28,8 @@ void tst_Fonts::programFontStandsIn_data() {
     QTest::addColumn<int>("lineHeight");
     // At 96 dots per inch a point is 4/3 pixels; the forms' font has a line exactly one em high.
     QTest::newRow("default, 9 points") << rt::defaultFont() << 12;
-    QTest::newRow("labels, 18 points") << rt::designFont(18) << 24;
-    QTest::newRow("sound word, 100.5 points") << rt::designFont(100.5) << 134;
+    QTest::newRow("labels, 18 points") << rt::formsFont(18) << 24;
+    QTest::newRow("sound word, 100.5 points") << rt::formsFont(100.5) << 134;
 }
 
 void tst_Fonts::programFontStandsIn() {

@@ -102,7 +102,7 @@ void tst_GameScreen::window() {
         QCOMPARE(font.weight(), QFont::Normal);
         QCOMPARE(QFontInfo(font).family(), rt::ProgramFontFamily);
     }
-    // The three labels start where the design puts them, at the height of one 18-point line.
+    // The three labels start where the layout puts them, at the height of one 18-point line.
     QCOMPARE(child("lblTitle")->pos(), QPoint(28, 4));
     QCOMPARE(child("lblNumber")->y(), 103);
     QCOMPARE(child("lblMaxNumber")->y(), 133);
