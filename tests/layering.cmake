@@ -12,8 +12,8 @@ cmake_minimum_required(VERSION 3.21)
 # The files that need no widgets (the rules and the conversions) include nothing but one another
 # and Qt Core.
 #
-# usage: cmake -DSOURCE_DIR=... -DGRAPH=<the build's link graph> -DQT_CORE_INCLUDE=<dir>
-#              -P layering.cmake
+# usage: cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DGRAPH=<the build's link graph>
+#              -DQT_CORE_INCLUDE=<dir> -P layering.cmake
 
 # What each folder may reach.
 set(below_app start common rt)
@@ -181,8 +181,12 @@ foreach(fact IN LISTS facts)
         if(NOT target IN_LIST program_targets OR path MATCHES "^\\$<")
             continue()
         endif()
-        folder_of(${path} in)
         # Made by the build, or a picture or font of assets/ compiled into the folder's library.
+        file(RELATIVE_PATH in_build ${BINARY_DIR} ${path})
+        if(NOT in_build MATCHES "^\\.\\./")
+            continue()
+        endif()
+        folder_of(${path} in)
         if(in STREQUAL "" OR in STREQUAL "assets" OR in STREQUAL folder_${target})
             continue()
         endif()
