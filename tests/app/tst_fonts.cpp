@@ -1,21 +1,19 @@
-#include "app/rt/fonts.h"
-#include "app/rt/forms.h"
-#include "explosion/frmbomb.h"
-#include "game/frmmain.h"
-#include "start/frmindex.h"
+#include "fonts.h"
+#include "forms.h"
+#include "frmbomb.h"
+#include "frmindex.h"
+#include "frmmain.h"
 #include "support/fakeservices.h"
 
-#include <QAbstractButton>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
-#include <QLabel>
 #include <QPainter>
 #include <QRawFont>
 #include <QTest>
 
-// The program's own font: chosen where the design font is missing, with the design font's line
+// The program's own font: chosen where "ＭＳ Ｐゴシック" is missing, with that font's line
 // height, holding a glyph for every character the program shows, and drawing its zeros plain.
 class tst_Fonts : public QObject {
     Q_OBJECT
@@ -32,10 +30,10 @@ private Q_SLOTS:
 void tst_Fonts::programFontStandsIn_data() {
     QTest::addColumn<QFont>("font");
     QTest::addColumn<int>("lineHeight");
-    // At 96 dots per inch a point is 4/3 pixels; the design's line is exactly one em high.
+    // At 96 dots per inch a point is 4/3 pixels; the forms' font has a line exactly one em high.
     QTest::newRow("default, 9 points") << rt::defaultFont() << 12;
-    QTest::newRow("labels, 18 points") << rt::designFont(18) << 24;
-    QTest::newRow("sound word, 100.5 points") << rt::designFont(100.5) << 134;
+    QTest::newRow("labels, 18 points") << rt::formsFont(18) << 24;
+    QTest::newRow("sound word, 100.5 points") << rt::formsFont(100.5) << 134;
 }
 
 void tst_Fonts::programFontStandsIn() {
@@ -65,7 +63,8 @@ void tst_Fonts::holdsEveryShownCharacter_data() {
             QTest::newRow(qPrintable(QStringLiteral("list: ") + line)) << line;
     }
 
-    // What the three screens show, read from their windows and controls.
+    // What the three screens show, read from their windows and from every control that has a
+    // text to show, whatever its class.
     FakeServices fakes;
     rt::Forms forms(fakes.services);
     forms.show<frmIndex>();
@@ -73,13 +72,15 @@ void tst_Fonts::holdsEveryShownCharacter_data() {
     forms.show<frmBomb>();
     for (QWidget* form : std::initializer_list<QWidget*>{
              forms.instance<frmIndex>(), forms.instance<frmMain>(), forms.instance<frmBomb>()}) {
-        QStringList texts{form->windowTitle()};
-        for (const QLabel* label : form->findChildren<QLabel*>())
-            texts << label->text();
-        for (const QAbstractButton* button : form->findChildren<QAbstractButton*>())
-            texts << button->text();
-        for (const QString& text : texts) {
-            QTest::newRow(qPrintable(form->objectName() + QStringLiteral(": ") + text)) << text;
+        QTest::newRow(qPrintable(form->objectName() + QStringLiteral(": caption")))
+            << form->windowTitle();
+        for (const QWidget* control : form->findChildren<QWidget*>()) {
+            const QVariant text = control->property("text");
+            if (text.typeId() != QMetaType::QString)
+                continue;
+            QTest::newRow(
+                qPrintable(form->objectName() + QStringLiteral(": ") + control->objectName()))
+                << text.toString();
         }
     }
 }

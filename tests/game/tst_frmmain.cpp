@@ -1,6 +1,7 @@
-#include "app/rt/label.h"
-#include "explosion/frmbomb.h"
+#include "frmbomb.h"
+#include "label.h"
 #include "support/gamescreen.h"
+#include "support/texts.h"
 
 #include <QApplication>
 #include <QTest>
@@ -37,7 +38,7 @@ long press(GameScreen& game, int times) {
 
 void tst_FrmMain::loadShowsTheSettings() {
     GameScreen game(-7, 3);
-    QCOMPARE(game.form->windowTitle(), QStringLiteral("Quibbet 1.1"));
+    QCOMPARE(game.form->windowTitle(), texts::ApplicationTitle);
     QCOMPARE(game.child<rt::Label>("lblMaxNumber")->text(), QStringLiteral("-7"));
     QCOMPARE(game.count(), QStringLiteral("00"));
     QVERIFY(game.fakes.messageBox.shown.isEmpty());
@@ -78,7 +79,7 @@ void tst_FrmMain::presses() {
     QCOMPARE(game.count(), shownCount);
     for (const ShownMessage& message : std::as_const(game.fakes.messageBox.shown)) {
         QCOMPARE(message.text, HandOver);
-        QCOMPARE(message.title, QStringLiteral("Quibbet 1.1"));
+        QCOMPARE(message.title, texts::ApplicationTitle);
         QCOMPARE(message.owner, game.form);
     }
     frmBomb* bomb = game.forms.instance<frmBomb>();

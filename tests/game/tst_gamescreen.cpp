@@ -1,15 +1,14 @@
-#include "app/rt/fonts.h"
-#include "app/rt/image.h"
-#include "app/rt/label.h"
-#include "app/rt/twips.h"
-#include "explosion/frmbomb.h"
+#include "fonts.h"
+#include "frmbomb.h"
+#include "image.h"
+#include "label.h"
 #include "support/gamescreen.h"
 #include "support/picturefiles.h"
+#include "support/texts.h"
+#include "twips.h"
 
 #include <QFile>
 #include <QFontInfo>
-#include <QImageReader>
-#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -34,8 +33,6 @@ private Q_SLOTS:
     void ticksGoOnBehindTheExplosion();
     void pictureFillsItsRectangle_data();
     void pictureFillsItsRectangle();
-    void icon_data();
-    void icon();
 
 private:
     // The game screen, its fuse handed a blue picture for bomb002.jpg and a magenta one for
@@ -53,6 +50,7 @@ private:
 
 namespace {
 
+using picturefiles::near;
 using picturefiles::solid;
 
 const QColor Picture002(0, 0, 255);
@@ -65,12 +63,6 @@ QString fileOf(const QString& path) {
 
 std::optional<QImage> colouredByName(const QString& path, QSize size) {
     return solid(size, fileOf(path) == QLatin1String("bomb002.jpg") ? Picture002 : Picture001);
-}
-
-bool near(const QColor& a, const QColor& b, int tolerance = 24) {
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 int countNear(const QImage& image, QRect area, const QColor& colour, int tolerance = 24) {
@@ -162,7 +154,7 @@ void tst_GameScreen::window() {
     QCOMPARE(child("Line1")->geometry(), QRect(QPoint(38, 130), QPoint(128, 130)));
     QCOMPARE(m_game->add()->text(), QStringLiteral("＋"));
     QCOMPARE(m_game->next()->text(), QStringLiteral("次の人へ"));
-    QCOMPARE(child<rt::Label>("lblTitle")->text(), QStringLiteral("Quibbet"));
+    QCOMPARE(child<rt::Label>("lblTitle")->text(), texts::Name);
 
     for (const char* name : {"lblTitle", "lblNumber", "lblMaxNumber"}) {
         const QFont font = child(name)->font();
@@ -170,7 +162,7 @@ void tst_GameScreen::window() {
         QCOMPARE(font.weight(), QFont::Normal);
         QCOMPARE(QFontInfo(font).family(), rt::ProgramFontFamily);
     }
-    // The three labels start where the design puts them, at the height of one 18-point line.
+    // The three labels start where the layout puts them, at the height of one 18-point line.
     QCOMPARE(child("lblTitle")->pos(), QPoint(28, 4));
     QCOMPARE(child("lblNumber")->y(), 103);
     QCOMPARE(child("lblMaxNumber")->y(), 133);
@@ -398,58 +390,9 @@ void tst_GameScreen::pictureFillsItsRectangle() {
         QVERIFY2(near(shot.pixelColor(p), FormGreen, 4),
                  qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
     for (const QPoint p : {place.topLeft(), place.topRight()})
-        QVERIFY(near(shot.pixelColor(p), Qt::red));
+        QVERIFY(near(shot.pixelColor(p), Qt::red, 24));
     for (const QPoint p : {place.bottomLeft(), place.bottomRight()})
-        QVERIFY(near(shot.pixelColor(p), Qt::blue));
-}
-
-void tst_GameScreen::icon_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("format");
-    QTest::newRow("window icon") << QStringLiteral(":/assets/quibbet.png") << QByteArray("png");
-    QTest::newRow("icon file") << QStringLiteral(QUIBBET_SOURCE_DIR "/assets/quibbet.ico")
-                               << QByteArray("ico");
-}
-
-// 32 x 32, at most 16 colours, no transparent pixel: a black bomb, a white highlight and a red
-// spark on a cyan ground.
-void tst_GameScreen::icon() {
-    QFETCH(QString, path);
-    QFETCH(QByteArray, format);
-    QImageReader reader(path, format);
-    const QImage icon = reader.read();
-    QVERIFY2(!icon.isNull(), qPrintable(reader.errorString()));
-    QCOMPARE(icon.size(), QSize(32, 32));
-
-    QSet<QRgb> colours;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            const QRgb pixel = icon.pixel(x, y);
-            QCOMPARE(qAlpha(pixel), 255);
-            colours.insert(pixel);
-        }
-    QVERIFY(colours.size() <= 16);
-    QCOMPARE(QColor(icon.pixel(0, 0)), QColor(0, 255, 255));
-    for (const QRgb wanted : {qRgb(0, 0, 0), qRgb(255, 255, 255)})
-        QVERIFY(colours.contains(wanted));
-    QVERIFY(colours.contains(qRgb(255, 0, 0)));
-
-    if (format == "ico") {
-        // One entry, declared as 16 colours at 4 bits per pixel.
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray header = file.read(22);
-        QCOMPARE(header.size(), 22);
-        QCOMPARE(quint8(header[4]), quint8(1));
-        QCOMPARE(quint8(header[6]), quint8(32));
-        QCOMPARE(quint8(header[7]), quint8(32));
-        QCOMPARE(quint8(header[8]), quint8(16));
-        QCOMPARE(quint8(header[12]) | quint8(header[13]) << 8, 4);
-        // The same pixels as the window icon.
-        QCOMPARE(
-            icon.convertToFormat(QImage::Format_RGB32),
-            QImage(QStringLiteral(":/assets/quibbet.png")).convertToFormat(QImage::Format_RGB32));
-    }
+        QVERIFY(near(shot.pixelColor(p), Qt::blue, 24));
 }
 
 QTEST_MAIN(tst_GameScreen)

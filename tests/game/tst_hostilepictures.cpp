@@ -1,4 +1,4 @@
-#include "app/rt/qtpictures.h"
+#include "qtpictures.h"
 #include "support/gamescreen.h"
 #include "support/picturefiles.h"
 
@@ -87,7 +87,7 @@ bool tst_HostilePictures::make(const QString& kind, const QString& path, QString
     // Cut inside the compressed data, past the headers, as an interrupted copy leaves it.
     const qsizetype scan = m_jpeg.indexOf("\xFF\xDA");
     const QByteArray truncated = m_jpeg.left(scan + (m_jpeg.size() - scan) / 2);
-    const QByteArray png = contents(QStringLiteral(":/assets/quibbet.png"));
+    const QByteArray png = shipped("quibbet.png");
 
     if (kind == u"missing")
         return true;

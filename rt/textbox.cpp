@@ -19,10 +19,6 @@ TextBox::TextBox(QWidget* parent)
     setTextMargins(InnerMargin, EdgeWidth, InnerMargin, EdgeWidth);
 }
 
-QRect TextBox::innerRect() const {
-    return rect().adjusted(EdgeWidth, EdgeWidth, -EdgeWidth, -EdgeWidth);
-}
-
 void TextBox::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
     QPainter painter(this);

@@ -15,8 +15,6 @@ public:
 
     // The edge's width on each side, in device-independent pixels.
     static constexpr int EdgeWidth = 2;
-    // The rectangle inside the edge, in the box's coordinates.
-    QRect innerRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
