@@ -46,7 +46,7 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     const auto makeLabel = [this](const char* name, const QString& caption, Rect rect,
                                   rt::Label::Anchor anchor) {
         rt::Label* label = addLabel(name, caption, rect);
-        label->setFont(rt::designFont(LabelPoints));
+        label->setFont(rt::formsFont(LabelPoints));
         label->setAutoSize(anchor);
         return label;
     };
