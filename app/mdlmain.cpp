@@ -1,7 +1,7 @@
 #include "mdlmain.h"
 
-#include "app/rt/forms.h"
-#include "start/frmindex.h"
+#include "forms.h"
+#include "frmindex.h"
 
 namespace mdlMain {
 

@@ -1,9 +1,9 @@
 #include "program.h"
 
-#include "app/mdlmain.h"
-#include "app/rt/application.h"
-#include "app/rt/forms.h"
-#include "app/rt/qtservices.h"
+#include "application.h"
+#include "forms.h"
+#include "mdlmain.h"
+#include "qtservices.h"
 
 #include <QIcon>
 #include <QImageReader>

@@ -7,13 +7,13 @@
 //
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen) or on a display.
 
-#include "app/mdlmain.h"
-#include "app/mdlpublic.h"
-#include "app/rt/forms.h"
-#include "app/rt/image.h"
-#include "app/rt/qthelp.h"
-#include "app/rt/qtservices.h"
-#include "game/frmmain.h"
+#include "forms.h"
+#include "frmmain.h"
+#include "image.h"
+#include "mdlmain.h"
+#include "mdlpublic.h"
+#include "qthelp.h"
+#include "qtservices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,11 @@
-# The names and version strings the program shows to the outside world: the Windows version
-# block, the desktop entry, the AppStream metainfo and the Debian package all take them from
-# here. The version itself is the one given to project().
+# The names and version strings the program shows: its windows (through common/product.h), the
+# help page, the Windows version block, the desktop entry, the AppStream metainfo, the Debian
+# package and the Windows zip all take them from here. The name and the version themselves are
+# the ones given to project().
 
-set(QUIBBET_PRODUCT_NAME "Quibbet")
-set(QUIBBET_INTERNAL_NAME "Quibbet")
-set(QUIBBET_ORIGINAL_FILENAME "Quibbet.exe")
+set(QUIBBET_PRODUCT_NAME "${PROJECT_NAME}")
+set(QUIBBET_INTERNAL_NAME "${PROJECT_NAME}")
+set(QUIBBET_ORIGINAL_FILENAME "${PROJECT_NAME}.exe")
 set(QUIBBET_COMPANY "Ulmaro")
 set(QUIBBET_COMMENT
     "爆弾ゲーム。決めた数字を言った人が負け。結構頭を使います。  楽しんで下さい。")
@@ -18,7 +19,13 @@ set(QUIBBET_COMMAND "quibbet")
 set(QUIBBET_SUMMARY "Pass-and-play counting game: whoever reaches the bomb number loses")
 set(QUIBBET_SUMMARY_JA "決めた数字を言った人が負けの爆弾ゲーム")
 
-# The version as users read it ("1.01"): the major number, then the minor in two digits.
+# The version as the program's windows show it ("1.1"), and the application title that the
+# windows and message boxes bear ("Quibbet 1.1").
+set(QUIBBET_SHORT_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+set(QUIBBET_TITLE "${QUIBBET_PRODUCT_NAME} ${QUIBBET_SHORT_VERSION}")
+
+# The version as the version block gives it ("1.01"): the major number, then the minor in two
+# digits.
 if(PROJECT_VERSION_MINOR LESS 10)
     set(QUIBBET_DISPLAY_VERSION "${PROJECT_VERSION_MAJOR}.0${PROJECT_VERSION_MINOR}")
 else()

@@ -1,8 +1,8 @@
 #include "frmbomb.h"
 
-#include "app/rt/fonts.h"
-#include "app/rt/label.h"
-#include "app/rt/twips.h"
+#include "fonts.h"
+#include "label.h"
+#include "twips.h"
 
 #include <QPushButton>
 #include <QShortcut>
@@ -31,7 +31,7 @@ frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
     // Created back to front: the button lies in front of the label.
     // The separate voiced sound mark U+309B, not the combined letter.
     Label1 = addLabel("Label1", QStringLiteral("う\u309Bぉーーーん"), Label1Rect);
-    Label1->setFont(rt::designFont(Label1Points));
+    Label1->setFont(rt::formsFont(Label1Points));
     // One line as wide as the text, whatever the window's width: the window clips it.
     Label1->setAutoSize(rt::Label::Anchor::Left);
     // Screen readers announce the window by its name: the sound word, not the caption.

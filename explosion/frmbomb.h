@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/rt/form.h"
+#include "form.h"
 
 class QPushButton;
 namespace rt {

@@ -10,12 +10,12 @@
 // alphabet of the characters that matter to the grammar; 0xE0..0xFE take the next two bytes as
 // one raw UTF-16 code unit, so any text (lone surrogates included) can be reached.
 
-#include "app/mdlpublic.h"
-#include "app/rt/conversion.h"
-#include "app/rt/forms.h"
-#include "game/frmmain.h"
-#include "start/entries.h"
-#include "start/frmindex.h"
+#include "conversion.h"
+#include "entries.h"
+#include "forms.h"
+#include "frmindex.h"
+#include "frmmain.h"
+#include "mdlpublic.h"
 #include "support/fakeservices.h"
 
 #include <QApplication>

@@ -1,18 +1,19 @@
 #include "frmmain.h"
 
-#include "app/mdlpublic.h"
-#include "app/rt/announcer.h"
-#include "app/rt/conversion.h"
-#include "app/rt/fonts.h"
-#include "app/rt/forms.h"
-#include "app/rt/image.h"
-#include "app/rt/label.h"
-#include "app/rt/line.h"
-#include "app/rt/qtpictures.h"
-#include "app/rt/twips.h"
-#include "explosion/frmbomb.h"
+#include "announcer.h"
+#include "conversion.h"
+#include "fonts.h"
+#include "forms.h"
+#include "frmbomb.h"
+#include "image.h"
+#include "label.h"
+#include "line.h"
+#include "mdlpublic.h"
+#include "product.h"
+#include "qtpictures.h"
+#include "title.h"
+#include "twips.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QTimer>
 
@@ -20,13 +21,11 @@ namespace {
 
 using rt::twips::Rect;
 
-const QString Caption = QStringLiteral("Quibbet 1.1");
 constexpr rt::twips::Size ClientSize{2505, 3480};
 const QColor FormColour(192, 255, 192);
 constexpr qreal LabelPoints = 18;
 
 constexpr Rect lblTitleRect{420, 60, 1650, 420};
-const QColor lblTitleColour(255, 224, 192);
 constexpr Rect imgBombRect{372, 540, 1800, 1980};
 const QString BuiltInBomb = QStringLiteral(":/assets/bomb.jpg");
 constexpr Rect lblNumberRect{1032, 1548, 372, 360};
@@ -47,23 +46,22 @@ const QString MaxNumberDescription = QStringLiteral("ボンバーナンバー");
 frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     : rt::Form(forms, services) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(Caption);
     setBackground(FormColour);
     setFixedSingleBorder(rt::twips::toPixels(ClientSize));
 
     const auto makeLabel = [this](const char* name, const QString& caption, Rect rect,
                                   rt::Label::Anchor anchor) {
         rt::Label* label = addLabel(name, caption, rect);
-        label->setFont(rt::designFont(LabelPoints));
+        label->setFont(rt::formsFont(LabelPoints));
         label->setAutoSize(anchor);
         return label;
     };
 
     // Created back to front: later siblings are drawn over earlier ones.
-    lblTitle =
-        makeLabel("lblTitle", QStringLiteral("Quibbet"), lblTitleRect, rt::Label::Anchor::Left);
+    lblTitle = makeLabel("lblTitle", QString::fromUtf16(product::Name), lblTitleRect,
+                         rt::Label::Anchor::Left);
     lblTitle->setSunkenBorder();
-    lblTitle->setBackground(lblTitleColour);
+    lblTitle->setBackground(common::TitleColour);
     lblTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     imgBomb = new rt::Image(this);
@@ -113,20 +111,14 @@ void frmMain::Screen_Fresh() {
                           lblMaxNumber->text());
 }
 
-void frmMain::Check() {
-    m_rules.check(mdlPublic::MaxAdd);
-}
-
 void frmMain::cmdAdd_Click() {
-    m_rules.raiseNumber();
-    if (m_rules.reaches(rt::toReal(lblMaxNumber->text()))) {
+    const game::TurnRules::Next next = m_rules.press(lblMaxNumber->text(), mdlPublic::MaxAdd);
+    if (next == game::TurnRules::Next::Explosion) {
         forms().show<frmBomb>();
         return;
     }
-    m_rules.raiseAddCount();
-    Check();
     Screen_Fresh();
-    if (m_rules.turnOver())
+    if (next == game::TurnRules::Next::HandOver)
         cmdNext_Click();
 }
 
@@ -136,13 +128,13 @@ void frmMain::cmdNext_Click() {
 }
 
 void frmMain::Form_Load() {
-    setWindowTitle(Caption);
+    setWindowTitle(QString::fromUtf16(product::Title));
     lblMaxNumber->setText(rt::toText(mdlPublic::MaxNumber));
     Timer1->start();
 }
 
 void frmMain::Timer1_Timer() {
-    const QString path = services().program.folder() + QDir::separator() + m_fuse.nextFileName();
+    const QString path = services().program.file(m_fuse.nextFileName());
     if (std::optional<QImage> picture = services().pictures.load(path, imgBomb->pixelSize())) {
         picture->setDevicePixelRatio(imgBomb->devicePixelRatioF());
         imgBomb->setPicture(*picture);

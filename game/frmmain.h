@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/rt/form.h"
-#include "game/fusesequence.h"
-#include "game/turnrules.h"
+#include "form.h"
+#include "fusesequence.h"
+#include "turnrules.h"
 
 class QPushButton;
 class QTimer;
@@ -27,8 +27,8 @@ protected:
     void Form_Load() override;
 
 private Q_SLOTS:
-    // One press of "＋": raises the count, then shows the explosion screen at the bomb number,
-    // or counts the press in the turn and forces the hand-over when the turn is used up.
+    // One press of "＋", as the turn rules decide it: the explosion screen at the bomb number;
+    // otherwise the new count, followed by the hand-over when the turn is used up.
     void cmdAdd_Click();
     // The hand-over message, then a new turn. Accepted at any time.
     void cmdNext_Click();
@@ -38,7 +38,6 @@ private Q_SLOTS:
 
 private:
     void Screen_Fresh();
-    void Check();
 
     game::TurnRules m_rules;
     game::FuseSequence m_fuse;

@@ -14,8 +14,6 @@ public:
     // Moves the state on, whether or not the tick's picture could be shown.
     void advance();
 
-    std::uint8_t pictureState() const { return m_pictureState; }
-
 private:
     std::uint8_t m_pictureState = 0;
 };

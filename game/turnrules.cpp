@@ -1,24 +1,18 @@
 #include "turnrules.h"
 
-#include "app/rt/conversion.h"
+#include "conversion.h"
 
 namespace game {
 
-void TurnRules::raiseNumber() {
+TurnRules::Next TurnRules::press(QStringView bombNumber, std::int16_t maxAdd) {
     m_number = rt::plusOne(m_number);
-}
-
-bool TurnRules::reaches(double bombNumber) const {
-    return bombNumber == double(m_number);
-}
-
-void TurnRules::raiseAddCount() {
+    if (rt::toReal(bombNumber) == double(m_number))
+        return Next::Explosion;
     m_addCount = rt::plusOne(m_addCount);
-}
-
-void TurnRules::check(std::int16_t maxAdd) {
+    // Exact: a limit of 0 or less never ends a turn by itself.
     if (m_addCount == maxAdd)
         m_turnOver = true;
+    return m_turnOver ? Next::HandOver : Next::Play;
 }
 
 void TurnRules::handOver() {

@@ -1,22 +1,26 @@
 #pragma once
 
+#include <QStringView>
 #include <cstdint>
 
 namespace game {
 
-// The count and the per-turn limit of one game, without any widget. The game screen calls these
-// steps in the order of a press: raiseNumber, reaches, then raiseAddCount, check and, when
-// turnOver(), the hand-over. All fields start at zero.
+// The count and the per-turn limit of one game, without any widget. The game screen's handlers
+// call press and handOver; the fields start at zero.
 class TurnRules {
 public:
-    // Number + 1; at 32767 raises the overflow error and leaves Number unchanged.
-    void raiseNumber();
-    // Whether the count equals the bomb number, compared as reals.
-    bool reaches(double bombNumber) const;
-    // AddCount + 1, with the same overflow check.
-    void raiseAddCount();
-    // Sets TurnOver when AddCount equals maxAdd; never clears it.
-    void check(std::int16_t maxAdd);
+    // What the game screen does after a press.
+    enum class Next {
+        Explosion, // the count reached the bomb number: show the explosion screen, nothing else
+        HandOver,  // the turn is used up: show the new count, then hand over
+        Play,      // show the new count; the player may press again
+    };
+
+    // One press of "＋". Raises the count first; at the bomb number (the bomb-number label's
+    // text, compared with the count as a real number) that is all. Otherwise the press counts in
+    // the turn, and the turn is over when the turn's presses reach maxAdd: turnOver() is then
+    // true until handOver. A count of 32767 raises the overflow error and nothing changes.
+    Next press(QStringView bombNumber, std::int16_t maxAdd);
     // A new turn: TurnOver false, AddCount 0. Number keeps its value.
     void handOver();
 

@@ -1,6 +1,6 @@
 #include "entries.h"
 
-#include "app/rt/conversion.h"
+#include "conversion.h"
 
 namespace start {
 

@@ -1,15 +1,16 @@
 #include "frmindex.h"
 
-#include "app/mdlpublic.h"
-#include "app/rt/fonts.h"
-#include "app/rt/forms.h"
-#include "app/rt/label.h"
-#include "app/rt/textbox.h"
-#include "app/rt/twips.h"
-#include "game/frmmain.h"
-#include "start/entries.h"
+#include "entries.h"
+#include "fonts.h"
+#include "forms.h"
+#include "frmmain.h"
+#include "label.h"
+#include "mdlpublic.h"
+#include "product.h"
+#include "textbox.h"
+#include "title.h"
+#include "twips.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -18,12 +19,10 @@ namespace {
 
 using rt::twips::Rect;
 
-const QString Caption = QStringLiteral("Quibbet 1.1");
 constexpr rt::twips::Size ClientSize{3750, 2970};
 const QColor FormColour(255, 255, 192);
 
 constexpr Rect lblTitleRect{1200, 180, 1650, 420};
-const QColor lblTitleColour(255, 224, 192);
 constexpr qreal lblTitlePoints = 18;
 
 constexpr Rect txtMaxNumberRect{2052, 1008, 396, 276};
@@ -66,7 +65,7 @@ QString helpFailureMessage() {
 frmIndex::frmIndex(rt::Forms& forms, rt::Services& services)
     : rt::Form(forms, services) {
     setObjectName(QStringLiteral("frmIndex"));
-    setWindowTitle(Caption);
+    setWindowTitle(QString::fromUtf16(product::Title));
     setBackground(FormColour);
     setFixedSingleBorder(rt::twips::toPixels(ClientSize));
     move(services.screens.screenGeometry().topLeft());
@@ -79,9 +78,9 @@ frmIndex::frmIndex(rt::Forms& forms, rt::Services& services)
         return label;
     };
 
-    lblTitle = makeLabel("lblTitle", QStringLiteral("Quibbet"), lblTitleRect);
-    lblTitle->setFont(rt::designFont(lblTitlePoints));
-    lblTitle->setBackground(lblTitleColour);
+    lblTitle = makeLabel("lblTitle", QString::fromUtf16(product::Name), lblTitleRect);
+    lblTitle->setFont(rt::formsFont(lblTitlePoints));
+    lblTitle->setBackground(common::TitleColour);
 
     txtMaxNumber = makeTextBox(this, "txtMaxNumber", QStringLiteral("21"), txtMaxNumberRect,
                                txtMaxNumberLength);
@@ -100,7 +99,8 @@ frmIndex::frmIndex(rt::Forms& forms, rt::Services& services)
     Label1 = makeLabel("Label1", QStringLiteral("© Ulmaro　みんなで遊ぼう！"), Label1Rect);
     Label1->setBackground(palette().color(QPalette::Button));
 
-    Label2 = makeLabel("Label2", QStringLiteral("Ver 1.1"), Label2Rect);
+    Label2 = makeLabel("Label2", QStringLiteral("Ver ") + QString::fromUtf16(product::Version),
+                       Label2Rect);
     Label2->setBackground(Label2Colour);
 
     cmdHelp = addButton("cmdHelp", QStringLiteral("ヘルプ"), cmdHelpRect);
@@ -123,7 +123,7 @@ void frmIndex::cmdStart_Click() {
 
     const auto accepted = start::acceptEntries(maxAddText, maxNumberText);
     if (!accepted) {
-        MsgBox(QStringLiteral("数値が異常です。"), QStringLiteral("Quibbet"));
+        MsgBox(QStringLiteral("数値が異常です。"), QString::fromUtf16(product::Name));
         return;
     }
 
@@ -134,8 +134,7 @@ void frmIndex::cmdStart_Click() {
 }
 
 void frmIndex::cmdHelp_Click() {
-    const QString page =
-        services().program.folder() + QDir::separator() + QStringLiteral("Index.htm");
+    const QString page = services().program.file(QStringLiteral("Index.htm"));
     rt::Services& shared = services();
     // The failure may be reported after this screen has closed: the box then has no owner.
     const QPointer<frmIndex> screen(this);

@@ -1,7 +1,8 @@
-#include "app/rt/forms.h"
-#include "app/rt/qthelp.h"
-#include "start/frmindex.h"
+#include "forms.h"
+#include "frmindex.h"
+#include "qthelp.h"
 #include "support/fakeservices.h"
+#include "support/texts.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -128,7 +129,7 @@ void tst_QtHelp::outcomes() {
     QCOMPARE(shown.size(), failed ? 2 : 0);
     for (const ShownMessage& box : shown) {
         QCOMPARE(box.text, FailureFirst + QStringLiteral("\r\n") + FailureSecond);
-        QCOMPARE(box.title, QStringLiteral("Quibbet 1.1"));
+        QCOMPARE(box.title, texts::ApplicationTitle);
     }
     QVERIFY(screen.fakes.errors.kinds.isEmpty());
     QVERIFY(screen.forms.instance<frmIndex>()->isVisible());
@@ -249,9 +250,9 @@ void tst_QtHelp::realOpener() {
         QCOMPARE(url.toLocalFile(), folder + QStringLiteral("/Index.htm"));
     } else {
         QCOMPARE(output.count(QStringLiteral("box:")), 1);
-        QVERIFY2(output.contains(QStringLiteral("box: Quibbet 1.1 | ") + FailureFirst +
-                                 QStringLiteral("\n") + FailureSecond +
-                                 QStringLiteral(" | buttons: OK | icon: none")),
+        QVERIFY2(output.contains(QStringLiteral("box: ") + texts::ApplicationTitle +
+                                 QStringLiteral(" | ") + FailureFirst + QStringLiteral("\n") +
+                                 FailureSecond + QStringLiteral(" | buttons: OK | icon: none")),
                  qPrintable(output));
         QVERIFY(!QFile::exists(record));
     }

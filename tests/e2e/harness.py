@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import sys
 import unittest
 
 import gi
@@ -21,6 +22,9 @@ import gi
 gi.require_version("Atspi", "2.0")
 import pyatspi  # noqa: E402
 from gi.repository import GLib  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from texts import NAME, TITLE, VERSION_LABEL  # noqa: E402,F401
 
 PROGRAM = os.environ["QUIBBET_PROGRAM"]
 ARTEFACTS = os.environ["QUIBBET_ARTEFACTS"]
@@ -567,7 +571,7 @@ class Case(unittest.TestCase):
     def wait_hand_over(self, program):
         box = program.wait_dialog("the hand-over box")
         self.assertIn(box.getRole(), DIALOG_ROLES)
-        self.assertEqual(box.name, "Quibbet 1.1")
+        self.assertEqual(box.name, TITLE)
         self.assertTrue(find_all(box, pyatspi.ROLE_LABEL, "次の人に交代して下さい。"))
         self.assertEqual(len(program.dialogs()), 1)
         return box

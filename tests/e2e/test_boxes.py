@@ -5,7 +5,7 @@ import os
 
 import pyatspi
 
-from harness import (WORK, Case, centre_inside, find, outer_geometry, press, set_text,
+from harness import (TITLE, WORK, Case, centre_inside, find, outer_geometry, press, set_text,
                      transient_for, x_geometry)
 
 
@@ -36,7 +36,7 @@ class BoxesBelongToTheirWindow(Case):
 
         press(find(start, pyatspi.ROLE_PUSH_BUTTON, "ヘルプ"))
         failure = program.wait_dialog("the help failure box")
-        self.assertEqual(failure.name, "Quibbet 1.1")
+        self.assertEqual(failure.name, TITLE)
         self.assert_owned(program, failure, start, "the help failure box")
         self.close_box(program, failure)
 

@@ -6,7 +6,8 @@ import subprocess
 
 import pyatspi
 
-from harness import WORK, Case, extents, find, find_all, grab_pixels, press, wait_for
+from harness import (VERSION_LABEL, WORK, Case, extents, find, find_all, grab_pixels, press,
+                     wait_for)
 
 NO_JAPANESE = """<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
@@ -57,7 +58,7 @@ class JapaneseTextEverywhere(Case):
         program = self.start(extra_env)
         start = self.start_screen(program)
         shown = {"start": self.labels_of(program, start, {
-            "Quibbet", "ボンバーナンバー", "最大追加ナンバー", "Ver 1.1",
+            "Quibbet", "ボンバーナンバー", "最大追加ナンバー", VERSION_LABEL,
             "© Ulmaro\u3000みんなで遊ぼう！"})}
         game = self.begin_game(program, "1", "3")
         wait_for("the start screen to go", lambda: program.windows() == [game])

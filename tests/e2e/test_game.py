@@ -2,15 +2,15 @@
 
 import pyatspi
 
-from harness import (Announcements, Case, click, find, find_all, has_state, key, press, text_of,
-                     wait_for, x_window_for)
+from harness import (TITLE, Announcements, Case, click, find, find_all, has_state, key, press,
+                     text_of, wait_for, x_window_for)
 
 
 class GameScreen(Case):
     def test_counts_hand_over_and_enter(self):
         program = self.start()
         game = self.begin_game(program, "21", "3")
-        self.assertEqual((game.name, game.getRole()), ("Quibbet 1.1", pyatspi.ROLE_FRAME))
+        self.assertEqual((game.name, game.getRole()), (TITLE, pyatspi.ROLE_FRAME))
         wait_for("the start screen to go", lambda: program.windows() == [game])
 
         # What a screen reader finds: the title, the count over the bomb number, two buttons.
@@ -33,7 +33,7 @@ class GameScreen(Case):
             press(add)
             box = self.wait_hand_over(program)
             announced.wait("the hand-over box announced",
-                           (pyatspi.ROLE_ALERT, "Quibbet 1.1"))
+                           (pyatspi.ROLE_ALERT, TITLE))
         self.assertEqual(text_of(self.count(game)), "03")
         self.close_box(program, box)
 

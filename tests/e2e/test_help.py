@@ -6,7 +6,7 @@ import urllib.parse
 
 import pyatspi
 
-from harness import PROGRAM, WORK, Case, find, find_all, press, pump, text_of, wait_for
+from harness import (PROGRAM, TITLE, WORK, Case, find, find_all, press, pump, text_of, wait_for)
 
 FAILURE_LINES = ("Microsoft InternetExplorer（Ver 5.0以上推進）がありません。",
                  "（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）")
@@ -52,7 +52,7 @@ class Help(Case):
             with self.subTest(attempt=attempt):
                 press(find(start, pyatspi.ROLE_PUSH_BUTTON, "ヘルプ"))
                 box = program.wait_dialog("the help failure box")
-                self.assertEqual(box.name, "Quibbet 1.1")
+                self.assertEqual(box.name, TITLE)
                 self.assertTrue(find_all(box, pyatspi.ROLE_LABEL, "\n".join(FAILURE_LINES)),
                                 [text_of(label) for label in find_all(box, pyatspi.ROLE_LABEL)])
                 self.close_box(program, box)

@@ -2,15 +2,15 @@
 
 import pyatspi
 
-from harness import (TWIPS_PER_PIXEL, Case, find, find_all, frame_extents, has_state, key,
-                     press, set_text, text_of, wait_for, x_geometry, x_window_for)
+from harness import (TITLE, TWIPS_PER_PIXEL, VERSION_LABEL, Case, find, find_all, frame_extents,
+                     has_state, key, press, set_text, text_of, wait_for, x_geometry, x_window_for)
 
 
 class StartScreen(Case):
     def test_window_controls_and_focus(self):
         program = self.start()
         window = self.start_screen(program)
-        self.assertEqual(window.name, "Quibbet 1.1")
+        self.assertEqual(window.name, TITLE)
         self.assertEqual(window.getRole(), pyatspi.ROLE_FRAME, "a top-level window is a frame")
 
         # The client area is 3750 x 2970 twips, its window's frame at the screen's corner.
@@ -29,7 +29,7 @@ class StartScreen(Case):
             (pyatspi.ROLE_TEXT, "最大追加ナンバー", "3"),
             (pyatspi.ROLE_PUSH_BUTTON, "ゲーム開始", "ゲーム開始"),
             (pyatspi.ROLE_PUSH_BUTTON, "ヘルプ", "ヘルプ"),
-            (pyatspi.ROLE_LABEL, "Ver 1.1", "Ver 1.1"),
+            (pyatspi.ROLE_LABEL, VERSION_LABEL, VERSION_LABEL),
             (pyatspi.ROLE_LABEL, "© Ulmaro\u3000みんなで遊ぼう！", "© Ulmaro\u3000みんなで遊ぼう！"),
         ]
         for role, name, text in expected:

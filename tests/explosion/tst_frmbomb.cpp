@@ -1,8 +1,8 @@
-#include "app/rt/application.h"
-#include "app/rt/fonts.h"
-#include "app/rt/label.h"
-#include "app/rt/qtservices.h"
-#include "explosion/frmbomb.h"
+#include "application.h"
+#include "fonts.h"
+#include "frmbomb.h"
+#include "label.h"
+#include "qtservices.h"
 #include "support/gamescreen.h"
 
 #include <QFontInfo>

@@ -1,7 +1,8 @@
-#include "app/rt/announcer.h"
-#include "app/rt/label.h"
-#include "explosion/frmbomb.h"
+#include "announcer.h"
+#include "frmbomb.h"
+#include "label.h"
 #include "support/gamescreen.h"
+#include "support/texts.h"
 
 #include <QApplication>
 #include <QTest>
@@ -39,7 +40,7 @@ long press(GameScreen& game, int times) {
 
 void tst_FrmMain::loadShowsTheSettings() {
     GameScreen game(-7, 3);
-    QCOMPARE(game.form->windowTitle(), QStringLiteral("Quibbet 1.1"));
+    QCOMPARE(game.form->windowTitle(), texts::ApplicationTitle);
     QCOMPARE(game.child<rt::Label>("lblMaxNumber")->text(), QStringLiteral("-7"));
     QCOMPARE(game.count(), QStringLiteral("00"));
     QVERIFY(game.fakes.messageBox.shown.isEmpty());
@@ -80,7 +81,7 @@ void tst_FrmMain::presses() {
     QCOMPARE(game.count(), shownCount);
     for (const ShownMessage& message : std::as_const(game.fakes.messageBox.shown)) {
         QCOMPARE(message.text, HandOver);
-        QCOMPARE(message.title, QStringLiteral("Quibbet 1.1"));
+        QCOMPARE(message.title, texts::ApplicationTitle);
         QCOMPARE(message.owner, game.form);
     }
     frmBomb* bomb = game.forms.instance<frmBomb>();

@@ -1,4 +1,4 @@
-#include "app/rt/qtpictures.h"
+#include "qtpictures.h"
 #include "support/gamescreen.h"
 #include "support/picturefiles.h"
 
@@ -22,8 +22,6 @@ private Q_SLOTS:
     void anyShapeDecodesToTheAskedSize_data();
     void anyShapeDecodesToTheAskedSize();
     void replacedFileShowsAtTheNextTick();
-    void wholeImageBuffersWithinTheLimit_data();
-    void wholeImageBuffersWithinTheLimit();
 
 private:
     rt::QtPictures m_pictures;
@@ -105,30 +103,6 @@ void tst_FusePictures::replacedFileShowsAtTheNextTick() {
     QVERIFY(game.tick());
     QVERIFY(near(shown(), Qt::blue));
     QVERIFY(game.goesOn());
-}
-
-void tst_FusePictures::wholeImageBuffersWithinTheLimit_data() {
-    QTest::addColumn<bool>("progressive");
-    QTest::addColumn<long>("limit");
-    QTest::addColumn<bool>("shown");
-    // 640 × 480 with half-size colour: 0.9 MB of coefficients, which only a progressive file
-    // keeps whole.
-    QTest::newRow("baseline, 256 kB") << false << 256L * 1024 << true;
-    QTest::newRow("progressive, 256 kB") << true << 256L * 1024 << false;
-    QTest::newRow("progressive, the default limit") << true << rt::PictureAllocationLimit << true;
-}
-
-void tst_FusePictures::wholeImageBuffersWithinTheLimit() {
-    QFETCH(bool, progressive);
-    QFETCH(long, limit);
-    QFETCH(bool, shown);
-    QByteArray data = jpeg(quarters({640, 480}), progressive);
-    QBuffer buffer(&data);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    const std::optional<QImage> picture = rt::decodeJpeg(buffer, ShownSize, limit);
-    QCOMPARE(picture.has_value(), shown);
-    if (picture)
-        QVERIFY(showsQuarters(*picture));
 }
 
 QTEST_MAIN(tst_FusePictures)

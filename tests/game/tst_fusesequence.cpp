@@ -1,4 +1,4 @@
-#include "game/fusesequence.h"
+#include "fusesequence.h"
 
 #include <QTest>
 
@@ -12,17 +12,15 @@ private Q_SLOTS:
 
 void tst_FuseSequence::filesAlternateFromTheSecond() {
     game::FuseSequence fuse;
-    QCOMPARE(fuse.pictureState(), std::uint8_t(0));
     QStringList files;
-    QList<int> states;
     for (int tick = 0; tick < 5; ++tick) {
         files.append(fuse.nextFileName());
+        // Asking again before the tick has moved on names the same file.
+        QCOMPARE(fuse.nextFileName(), files.last());
         fuse.advance();
-        states.append(fuse.pictureState());
     }
     QCOMPARE(files, QStringList({"bomb002.jpg", "bomb001.jpg", "bomb002.jpg", "bomb001.jpg",
                                  "bomb002.jpg"}));
-    QCOMPARE(states, QList<int>({1, 2, 1, 2, 1}));
 }
 
 QTEST_GUILESS_MAIN(tst_FuseSequence)

@@ -1,80 +1,98 @@
-#include "app/rt/runtimeerror.h"
-#include "game/turnrules.h"
+#include "runtimeerror.h"
+#include "turnrules.h"
 
 #include <QTest>
 
-// The rules alone, without widgets: a press is raiseNumber, reaches, raiseAddCount, check and,
-// when the turn is over, handOver, in that order.
+using Next = game::TurnRules::Next;
+
+// Whole presses of the rules alone, without widgets. After a press that forces the hand-over,
+// the test hands over, as the game screen's hand-over does once its message is closed.
 class tst_TurnRules : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void forcedHandOverAtTheLimit_data();
-    void forcedHandOverAtTheLimit();
-    void checkNeverClearsTurnOver();
+    void presses_data();
+    void presses();
+    void handOverAtAnyTime();
     void overflowLeavesTheCount();
 };
 
-namespace {
-
-// One press below the bomb number; returns whether it forced a hand-over.
-bool press(game::TurnRules& rules, std::int16_t maxAdd) {
-    rules.raiseNumber();
-    rules.raiseAddCount();
-    rules.check(maxAdd);
-    const bool forced = rules.turnOver();
-    if (forced)
-        rules.handOver();
-    return forced;
-}
-
-} // namespace
-
-void tst_TurnRules::forcedHandOverAtTheLimit_data() {
+void tst_TurnRules::presses_data() {
+    QTest::addColumn<QString>("bombNumber");
     QTest::addColumn<int>("maxAdd");
-    QTest::addColumn<QList<bool>>("forced");
+    // What each press leads to, a letter a press: P plays on, H hands over, E explodes.
+    QTest::addColumn<QString>("outcomes");
 
-    QTest::newRow("three per turn") << 3 << QList<bool>{false, false, true, false, false, true};
-    QTest::newRow("one per turn") << 1 << QList<bool>{true, true, true};
-    QTest::newRow("zero never forces") << 0 << QList<bool>{false, false, false, false};
-    QTest::newRow("negative never forces") << -2 << QList<bool>{false, false, false};
+    QTest::newRow("three per turn") << "21" << 3 << "PPHPPHP";
+    QTest::newRow("one per turn") << "21" << 1 << "HHH";
+    QTest::newRow("zero never forces") << "21" << 0 << "PPPP";
+    QTest::newRow("negative never forces") << "21" << -2 << "PPP";
+    QTest::newRow("bomb 1 at the first press") << "1" << 3 << "E";
+    QTest::newRow("the bomb before the turn's end") << "3" << 3 << "PPE";
+    QTest::newRow("the bomb after a hand-over") << "4" << 3 << "PPHE";
+    QTest::newRow("the bomb with one per turn") << "3" << 1 << "HHE";
+    QTest::newRow("bomb 0 is never reached") << "0" << 2 << "PHPH";
+    QTest::newRow("a negative bomb is never reached") << "-5" << 2 << "PHP";
+    QTest::newRow("past the bomb, the count plays on") << "2" << 5 << "PEPP";
 }
 
-void tst_TurnRules::forcedHandOverAtTheLimit() {
+void tst_TurnRules::presses() {
+    QFETCH(QString, bombNumber);
     QFETCH(int, maxAdd);
-    QFETCH(QList<bool>, forced);
+    QFETCH(QString, outcomes);
 
     game::TurnRules rules;
-    for (qsizetype i = 0; i < forced.size(); ++i) {
-        QCOMPARE(press(rules, std::int16_t(maxAdd)), forced[i]);
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        const std::int16_t addCountBefore = rules.addCount();
+        const Next next = rules.press(bombNumber, std::int16_t(maxAdd));
         QCOMPARE(rules.number(), std::int16_t(i + 1));
+        switch (outcomes[i].unicode()) {
+        case u'E':
+            QCOMPARE(next, Next::Explosion);
+            // The exploding press counts nowhere but in the count.
+            QCOMPARE(rules.addCount(), addCountBefore);
+            QVERIFY(!rules.turnOver());
+            break;
+        case u'H':
+            QCOMPARE(next, Next::HandOver);
+            QVERIFY(rules.turnOver());
+            QCOMPARE(rules.addCount(), std::int16_t(maxAdd));
+            rules.handOver();
+            QVERIFY(!rules.turnOver());
+            QCOMPARE(rules.addCount(), std::int16_t(0));
+            break;
+        default:
+            QCOMPARE(next, Next::Play);
+            QVERIFY(!rules.turnOver());
+            QCOMPARE(rules.addCount(), std::int16_t(addCountBefore + 1));
+        }
         QVERIFY(rules.addCount() <= rules.number());
-        QVERIFY(!rules.turnOver());
     }
 }
 
-void tst_TurnRules::checkNeverClearsTurnOver() {
+void tst_TurnRules::handOverAtAnyTime() {
     game::TurnRules rules;
-    rules.raiseNumber();
-    rules.raiseAddCount();
-    rules.check(1);
-    QVERIFY(rules.turnOver());
-    rules.check(5);
-    QVERIFY(rules.turnOver());
     rules.handOver();
-    QVERIFY(!rules.turnOver());
+    QCOMPARE(rules.number(), std::int16_t(0));
+    QCOMPARE(rules.press(u"21", 3), Next::Play);
+    QCOMPARE(rules.press(u"21", 3), Next::Play);
+    rules.handOver();
     QCOMPARE(rules.addCount(), std::int16_t(0));
-    QCOMPARE(rules.number(), std::int16_t(1));
+    QCOMPARE(rules.number(), std::int16_t(2));
+    // The new turn has all its presses again.
+    QCOMPARE(rules.press(u"21", 3), Next::Play);
+    QCOMPARE(rules.press(u"21", 3), Next::Play);
+    QCOMPARE(rules.press(u"21", 3), Next::HandOver);
 }
 
 void tst_TurnRules::overflowLeavesTheCount() {
     game::TurnRules rules;
     for (int i = 0; i < 32767; ++i)
-        rules.raiseNumber();
+        QCOMPARE(rules.press(u"0", 0), Next::Play);
     QCOMPARE(rules.number(), std::int16_t(32767));
-    QVERIFY(rules.reaches(32767.0));
-    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, rules.raiseNumber());
+    QVERIFY_THROWS_EXCEPTION(rt::RuntimeError, rules.press(u"0", 0));
     QCOMPARE(rules.number(), std::int16_t(32767));
+    QCOMPARE(rules.addCount(), std::int16_t(32767));
 }
 
 QTEST_GUILESS_MAIN(tst_TurnRules)

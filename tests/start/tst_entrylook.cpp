@@ -1,8 +1,8 @@
-#include "app/rt/fonts.h"
-#include "app/rt/forms.h"
-#include "app/rt/textbox.h"
-#include "start/frmindex.h"
+#include "fonts.h"
+#include "forms.h"
+#include "frmindex.h"
 #include "support/fakeservices.h"
+#include "textbox.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -101,7 +101,8 @@ void tst_EntryLook::typedTextShowsWhole() {
     QCOMPARE(entry->text(), text);
 
     const qreal ratio = entry->devicePixelRatioF();
-    const QRect inner = devicePixelsInside(entry->innerRect(), ratio);
+    constexpr int edge = rt::TextBox::EdgeWidth;
+    const QRect inner = devicePixelsInside(entry->rect().adjusted(edge, edge, -edge, -edge), ratio);
 
     entry->clearFocus();
     const QImage plain = entry->grab().toImage();

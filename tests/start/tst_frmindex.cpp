@@ -1,9 +1,10 @@
-#include "app/mdlpublic.h"
-#include "app/rt/forms.h"
-#include "app/rt/label.h"
-#include "game/frmmain.h"
-#include "start/frmindex.h"
+#include "forms.h"
+#include "frmindex.h"
+#include "frmmain.h"
+#include "label.h"
+#include "mdlpublic.h"
 #include "support/fakeservices.h"
+#include "support/texts.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -67,7 +68,7 @@ void tst_FrmIndex::cleanup() {
 }
 
 void tst_FrmIndex::layout() {
-    QCOMPARE(m_form->windowTitle(), QStringLiteral("Quibbet 1.1"));
+    QCOMPARE(m_form->windowTitle(), texts::ApplicationTitle);
     QCOMPARE(m_form->size(), QSize(250, 198));
     QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
     QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -80,10 +81,10 @@ void tst_FrmIndex::layout() {
         QPoint topLeft;
     };
     const Expected labels[] = {
-        {"lblTitle", QStringLiteral("Quibbet"), {80, 12}},
+        {"lblTitle", texts::Name, {80, 12}},
         {"lblETC(0)", QStringLiteral("ボンバーナンバー"), {32, 70}},
         {"lblETC(1)", QStringLiteral("最大追加ナンバー"), {30, 104}},
-        {"Label2", QStringLiteral("Ver 1.1"), {193, 46}},
+        {"Label2", texts::Version, {193, 46}},
         {"Label1", QString(), {44, 178}},
     };
     for (const Expected& e : labels) {
@@ -113,8 +114,8 @@ void tst_FrmIndex::entries_data() {
     QTest::addColumn<int>("storedNumber");
     QTest::addColumn<int>("storedAdd");
 
-    QTest::newRow("designed entries") << "21"
-                                      << "3" << true << 21 << 3;
+    QTest::newRow("the entries the screen opens with") << "21"
+                                                       << "3" << true << 21 << 3;
     QTest::newRow("zero and negative") << "0"
                                        << "-1" << true << 0 << -1;
     QTest::newRow("bomb below the limit") << "2"
@@ -163,7 +164,7 @@ void tst_FrmIndex::entries() {
     } else {
         QCOMPARE(m_fakes->messageBox.shown.size(), 1);
         QCOMPARE(m_fakes->messageBox.shown[0].text, QStringLiteral("数値が異常です。"));
-        QCOMPARE(m_fakes->messageBox.shown[0].title, QStringLiteral("Quibbet"));
+        QCOMPARE(m_fakes->messageBox.shown[0].title, texts::Name);
         QCOMPARE(m_fakes->messageBox.shown[0].owner, m_form);
         QCOMPARE(mdlPublic::MaxNumber, UntouchedNumber);
         QCOMPARE(mdlPublic::MaxAdd, UntouchedAdd);
@@ -339,7 +340,7 @@ void tst_FrmIndex::helpFailure() {
                  QStringLiteral(
                      "Microsoft InternetExplorer（Ver 5.0以上推進）がありません。\r\n"
                      "（あてはまらない場合は、Orlenwickまで連絡下されば適切な処置をします。）"));
-        QCOMPARE(shown.title, QStringLiteral("Quibbet 1.1"));
+        QCOMPARE(shown.title, texts::ApplicationTitle);
         QCOMPARE(shown.owner, owned ? m_form : nullptr);
     }
     QVERIFY(m_fakes->errors.kinds.isEmpty());

@@ -1,6 +1,6 @@
 #include "fakeservices.h"
 
-#include "app/mdlmain.h"
+#include "texts.h"
 
 #include <QGuiApplication>
 
@@ -45,4 +45,4 @@ FakeServices::FakeServices(RealServices real)
                pictures,
                real.help ? *real.help : help,
                real.screens ? *real.screens : screens,
-               mdlMain::ApplicationTitle} {}
+               texts::ApplicationTitle} {}

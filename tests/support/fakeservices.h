@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/rt/runtimeerror.h"
-#include "app/rt/services.h"
+#include "runtimeerror.h"
+#include "services.h"
 
 #include <QList>
 #include <QPointer>

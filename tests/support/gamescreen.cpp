@@ -1,6 +1,6 @@
 #include "gamescreen.h"
 
-#include "app/mdlpublic.h"
+#include "mdlpublic.h"
 
 #include <QDir>
 #include <QTimer>

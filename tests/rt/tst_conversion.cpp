@@ -1,5 +1,5 @@
-#include "app/rt/conversion.h"
-#include "app/rt/runtimeerror.h"
+#include "conversion.h"
+#include "runtimeerror.h"
 
 #include <QTest>
 

@@ -1,5 +1,7 @@
 #include "label.h"
 
+#include "background.h"
+
 #include <QAccessible>
 #include <QEvent>
 #include <QPainter>
@@ -19,10 +21,7 @@ void Label::setSunkenBorder() {
 }
 
 void Label::setBackground(const QColor& colour) {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colour);
-    setPalette(p);
-    setAutoFillBackground(true);
+    fillBackground(*this, colour);
 }
 
 void Label::setAutoSize(Anchor anchor) {

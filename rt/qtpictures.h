@@ -12,12 +12,10 @@ namespace rt {
 // rows of any file are held at a time, however large it is. Anything libjpeg reports refuses the
 // file, its warnings included (a file cut short decodes with only a warning); nothing after the
 // picture's end marker is read. A picture whose whole-image buffers (progressive and multi-scan
-// files keep every coefficient) would pass limitBytes is refused before they are made.
-inline constexpr long PictureAllocationLimit = 64L * 1024 * 1024;
+// files keep every coefficient) would pass 64 MB is refused before they are made.
 
 // The picture that device reads, at exactly size (device pixels; not empty), or nullopt.
-std::optional<QImage> decodeJpeg(QIODevice& device, QSize size,
-                                 long limitBytes = PictureAllocationLimit);
+std::optional<QImage> decodeJpeg(QIODevice& device, QSize size);
 
 // The JPEG file at path (a resource's path too), as decodeJpeg gives it; nullopt when it cannot
 // be opened either.

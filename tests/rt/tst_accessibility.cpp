@@ -1,8 +1,8 @@
-#include "app/rt/announcer.h"
-#include "app/rt/application.h"
-#include "app/rt/image.h"
-#include "app/rt/line.h"
-#include "app/rt/textbox.h"
+#include "announcer.h"
+#include "application.h"
+#include "image.h"
+#include "line.h"
+#include "textbox.h"
 
 #include <QAccessible>
 #include <QTest>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -32,6 +33,9 @@ public:
     // The folder of the running executable, with the platform's native separators (backslashes
     // on Windows), without a trailing separator.
     virtual QString folder() const = 0;
+    // The file of that name in the program folder: the folder, asked for anew, then the
+    // separator, then the name.
+    QString file(const QString& name) const { return folder() + QDir::separator() + name; }
     // Ends the program with the given exit status: every window goes and no further handler
     // runs. Returns to the caller, which must do nothing more.
     virtual void end(int status) = 0;

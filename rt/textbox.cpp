@@ -22,10 +22,6 @@ TextBox::TextBox(QWidget* parent)
     setTextMargins(InnerMargin, EdgeWidth, InnerMargin, EdgeWidth);
 }
 
-QRect TextBox::innerRect() const {
-    return rect().adjusted(EdgeWidth, EdgeWidth, -EdgeWidth, -EdgeWidth);
-}
-
 QRect TextBox::textRect(int start, int end) const {
     const QString shown = displayText();
     if (start < 0 || end > shown.size() || start >= end)

@@ -15,8 +15,6 @@ public:
 
     // The edge's width on each side, in device-independent pixels.
     static constexpr int EdgeWidth = 2;
-    // The rectangle inside the edge, in the box's coordinates.
-    QRect innerRect() const;
 
     // Where the shown text from offset start to end lies, scrolled as it shows, in the box's
     // coordinates: as wide as those characters and as high as the caret. A null rectangle for

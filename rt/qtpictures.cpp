@@ -16,6 +16,9 @@ namespace rt {
 
 namespace {
 
+// The most that a picture's whole-image buffers may take.
+constexpr long AllocationLimit = 64L * 1024 * 1024;
+
 // libjpeg reports errors by calling back and never returning; the only way out of its C frames
 // is longjmp, so nothing here that longjmp may skip holds a destructor: buffers come from
 // libjpeg's own pools, which jpeg_destroy_decompress frees.
@@ -141,14 +144,14 @@ void stretch(jpeg_decompress_struct& info, QImage& image, bool cmyk) {
     }
 }
 
-bool decode(Decoder& d, QImage& image, long limitBytes) {
+bool decode(Decoder& d, QImage& image) {
     jpeg_decompress_struct& info = d.info;
     if (setjmp(d.refused))
         return false;
     jpeg_create_decompress(&info);
     // Whole-image buffers past this would need a backing store, which there is none of: libjpeg
     // refuses the file instead.
-    info.mem->max_memory_to_use = limitBytes;
+    info.mem->max_memory_to_use = AllocationLimit;
     info.src = &d.source;
     jpeg_read_header(&info, TRUE);
 
@@ -182,7 +185,7 @@ bool decode(Decoder& d, QImage& image, long limitBytes) {
 
 } // namespace
 
-std::optional<QImage> decodeJpeg(QIODevice& device, QSize size, long limitBytes) {
+std::optional<QImage> decodeJpeg(QIODevice& device, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
@@ -199,7 +202,7 @@ std::optional<QImage> decodeJpeg(QIODevice& device, QSize size, long limitBytes)
     d.source.skip_input_data = skipSource;
     d.source.resync_to_restart = jpeg_resync_to_restart;
     d.source.term_source = endSource;
-    const bool decoded = decode(d, image, limitBytes);
+    const bool decoded = decode(d, image);
     jpeg_destroy_decompress(&d.info);
     if (!decoded)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "background.h"
 #include "label.h"
 #include "runtimeerror.h"
 #include "windowhints.h"
@@ -150,10 +151,7 @@ void Form::showEvent(QShowEvent* event) {
 }
 
 void Form::setBackground(const QColor& colour) {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colour);
-    setPalette(p);
-    setAutoFillBackground(true);
+    fillBackground(*this, colour);
 }
 
 QPushButton* Form::addButton(const char* name, const QString& caption, twips::Rect rect) {
