@@ -32,9 +32,11 @@ frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
     // Created back to front: the button lies in front of the label.
     // The separate voiced sound mark U+309B, not the combined letter.
     Label1 = addLabel("Label1", QStringLiteral("う\u309Bぉーーーん"), Label1Rect);
-    Label1->setFont(rt::designFont(Label1Points));
+    Label1->setFont(rt::formsFont(Label1Points));
     // One line as wide as the text, whatever the window's width: the window clips it.
     Label1->setAutoSize(rt::Label::Anchor::Left);
+    // Screen readers announce the window by its name: the sound word, not the caption.
+    setAccessibleName(Label1->text());
 
     Command1 = addButton("Command1", QStringLiteral("終了"), Command1Rect);
     Command1->setFocus();

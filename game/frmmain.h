@@ -7,6 +7,7 @@
 class QPushButton;
 class QTimer;
 namespace rt {
+class Announcer;
 class Image;
 class Label;
 class Line;
@@ -50,4 +51,6 @@ private:
     QPushButton* cmdAdd;
     QPushButton* cmdNext;
     QTimer* Timer1;
+    // Says each new count, with the bomb number, to screen readers.
+    rt::Announcer* countSpoken;
 };

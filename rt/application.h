@@ -15,8 +15,9 @@ struct Services;
 // exists, nothing changes.
 void disableSessionBusAutolaunch();
 
-// The program's QApplication: the run time's default font, screen readers' view of forms and
-// labels, and a last net for a C++ exception that slipped past every handler's dispatch.
+// The program's QApplication: the run time's default font, screen readers' view of forms,
+// labels, text boxes, pictures, lines and announcers, and a last net for a C++ exception that
+// slipped past every handler's dispatch.
 class Application : public QApplication {
     Q_OBJECT
 

@@ -58,10 +58,10 @@ protected:
     void setFixedSingleBorder(QSize clientSize);
     void setBackground(const QColor& colour);
 
-    // A push button of this form at its designed place, named after its design name. Enter
+    // A push button of this form at its place in the layout, named after its name there. Enter
     // presses it while it has the focus.
     QPushButton* addButton(const char* name, const QString& caption, twips::Rect rect);
-    // A label of this form at its designed place, named after its design name: transparent,
+    // A label of this form at its place in the layout, named after its name there: transparent,
     // without border and of fixed size until told otherwise.
     Label* addLabel(const char* name, const QString& caption, twips::Rect rect);
 

@@ -18,6 +18,11 @@ public:
     // The edge's width on each side, in device-independent pixels.
     static constexpr int EdgeWidth = 2;
 
+    // Where the shown text from offset start to end lies, scrolled as it shows, in the box's
+    // coordinates: as wide as those characters and as high as the caret. A null rectangle for
+    // an empty range or one outside the text.
+    QRect textRect(int start, int end) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -1,3 +1,4 @@
+#include "announcer.h"
 #include "frmbomb.h"
 #include "label.h"
 #include "support/gamescreen.h"
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void presses_data();
     void presses();
     void handOverShowsTheNewCount();
+    void screenReadersHearEachCount();
     void handOverAtAnyTime();
     void countOverflowIsARunTimeError();
     void enterAndTab();
@@ -109,6 +111,31 @@ void tst_FrmMain::handOverShowsTheNewCount() {
     QCOMPARE(countsWhileOpen, QStringList({QStringLiteral("02"), QStringLiteral("04")}));
     QCOMPARE(press(game, 1), 0);
     QCOMPARE(press(game, 1), 1);
+}
+
+// Screen readers are told each new count with the bomb number, before any hand-over box, and
+// can tell the two numbers and the picture apart.
+void tst_FrmMain::screenReadersHearEachCount() {
+    GameScreen game(4, 2);
+    QCOMPARE(game.child("lblNumber")->accessibleDescription(), QStringLiteral("現在の数"));
+    QCOMPARE(game.child("lblMaxNumber")->accessibleDescription(),
+             QStringLiteral("ボンバーナンバー"));
+    QCOMPARE(game.child("imgBomb")->accessibleName(), QStringLiteral("爆弾"));
+    const auto* spoken = game.form->findChild<rt::Announcer*>();
+    QVERIFY(spoken);
+    QStringList heardWhileOpen;
+    game.fakes.messageBox.whileOpen = [&] {
+        heardWhileOpen.append(spoken->text());
+    };
+    QStringList heard;
+    for (int i = 0; i < 3; ++i) {
+        press(game, 1);
+        heard.append(spoken->text());
+    }
+    QCOMPARE(heard, QStringList({QStringLiteral("01、ボンバーナンバー 4"),
+                                 QStringLiteral("02、ボンバーナンバー 4"),
+                                 QStringLiteral("03、ボンバーナンバー 4")}));
+    QCOMPARE(heardWhileOpen, QStringList{QStringLiteral("02、ボンバーナンバー 4")});
 }
 
 void tst_FrmMain::handOverAtAnyTime() {

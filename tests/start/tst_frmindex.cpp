@@ -115,8 +115,8 @@ void tst_FrmIndex::entries_data() {
     QTest::addColumn<int>("storedNumber");
     QTest::addColumn<int>("storedAdd");
 
-    QTest::newRow("designed entries") << "21"
-                                      << "3" << true << 21 << 3;
+    QTest::newRow("the entries the screen opens with") << "21"
+                                                       << "3" << true << 21 << 3;
     QTest::newRow("zero and negative") << "0"
                                        << "-1" << true << 0 << -1;
     QTest::newRow("bomb below the limit") << "2"

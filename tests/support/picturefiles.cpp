@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
-#include <sys/resource.h>
 #include <vector>
 
 namespace picturefiles {
@@ -122,10 +121,19 @@ QByteArray claiming(QByteArray jpeg, QSize size) {
     return jpeg;
 }
 
+// VmHWM rather than getrusage's ru_maxrss, which keeps the peak of what the process ran before
+// its exec too: a program that a large test starts would report the test's peak.
 long peakResidentKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    long kb = -1;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (kb < 0 && std::fgets(line, sizeof line, status))
+            std::sscanf(line, "VmHWM: %ld", &kb);
+        std::fclose(status);
+    }
+    if (kb < 0)
+        qFatal("no VmHWM in /proc/self/status");
+    return kb;
 }
 
 double meanDifference(const QImage& a, const QImage& b) {

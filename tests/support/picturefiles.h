@@ -37,7 +37,7 @@ QByteArray shipped(const char* name);
 // A JPEG whose frame header (baseline or progressive) claims another size than its data holds.
 QByteArray claiming(QByteArray jpeg, QSize size);
 
-// The process's peak resident memory so far, in kB.
+// The process's peak resident memory so far, in kB, since its last exec.
 long peakResidentKb();
 
 // Mean difference of two pictures of the same size, per pixel and channel (0..255).
