@@ -24,6 +24,7 @@ QIcon windowIcon() {
 
 int runProgram(int& argc, char** argv,
                const std::function<void(rt::Forms&, rt::Services&)>& alongside) {
+    rt::disableSessionBusAutolaunch();
     rt::Application app(argc, argv);
     app.setWindowIcon(windowIcon());
     rt::QtServices qt(mdlMain::ApplicationTitle);

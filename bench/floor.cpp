@@ -25,7 +25,7 @@
 namespace {
 
 // Quibbet's own font, registered from the same file in the resources, as Quibbet does where the
-// design's font is not installed.
+// forms' font is not installed.
 QFont font(qreal points) {
     QFont f(QStringLiteral("Quibbet Gothic"));
     f.setPointSizeF(points);

@@ -40,11 +40,12 @@ probe=build/bench/tests/xprobe/quibbet-xprobe
 photo=build/bench/bench/bench_photo
 tick=build/bench/bench/tick_bench
 
+source tests/support/xserver.sh
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+trap 'quibbet_x_stop_all; rm -rf "$work"' EXIT
+quibbet_x_start DISPLAY "$work/xvfb.log" -screen 0 1280x1024x24
+xvfb=${quibbet_x_servers[-1]} # its CPU is counted with the programs'
+export DISPLAY QT_QPA_PLATFORM=xcb
 
 # Two photos at the fuse, beside a copy of the program, which reads them from its own folder.
 photos() {
@@ -55,7 +56,7 @@ photos() {
 }
 photos photos12 4000 3000
 photos photos48 8000 6000
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+
 # No session bus: both programs would otherwise start one on their first run.
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 unset QT_QPA_FONTDIR QT_SCALE_FACTOR

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "label.h"
 #include "twips.h"
+#include "windowhints.h"
 
 #include <QPushButton>
 #include <QShortcut>
@@ -31,9 +32,11 @@ frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
     // Created back to front: the button lies in front of the label.
     // The separate voiced sound mark U+309B, not the combined letter.
     Label1 = addLabel("Label1", QStringLiteral("う\u309Bぉーーーん"), Label1Rect);
-    Label1->setFont(rt::designFont(Label1Points));
+    Label1->setFont(rt::formsFont(Label1Points));
     // One line as wide as the text, whatever the window's width: the window clips it.
     Label1->setAutoSize(rt::Label::Anchor::Left);
+    // Screen readers announce the window by its name: the sound word, not the caption.
+    setAccessibleName(Label1->text());
 
     Command1 = addButton("Command1", QStringLiteral("終了"), Command1Rect);
     Command1->setFocus();
@@ -48,13 +51,19 @@ frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
     // A key held down for the losing press, on the game screen, must not end the program the
     // moment its repeats reach this window: only a fresh press, or a click, does.
     takeFreshKeysOnly();
+
+    // The game is over: no click or key reaches the game screen behind any more, and the window
+    // system gives the keyboard back to this window when the game screen is chosen. The game
+    // screen is not greyed out, as a disabled window would be.
+    setWindowModality(Qt::ApplicationModal);
 }
 
 void frmBomb::showEvent(QShowEvent* event) {
     rt::Form::showEvent(event);
-    // Without a window manager nothing gives a new window the keyboard; ask for it, so that
-    // Enter and Esc reach "終了".
-    activateWindow();
+    // Without a window manager nothing sizes a full-screen window, and the geometry set at the
+    // load rounds to whole device-independent pixels, which may not make the screen's own; at
+    // some scales the drawing falls a pixel short of the window, under a window manager too.
+    rt::coverScreenPixels(*this);
 }
 
 void frmBomb::Form_Load() {
@@ -64,6 +73,10 @@ void frmBomb::Form_Load() {
     // the window on that screen and over all of it. It comes last: a later setGeometry would
     // drop it.
     setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+void frmBomb::Form_Unload() {
+    Command1_Click();
 }
 
 void frmBomb::Command1_Click() {

@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "announcer.h"
 #include "conversion.h"
 #include "fonts.h"
 #include "forms.h"
@@ -35,6 +36,11 @@ constexpr Rect cmdAddRect{576, 2592, 1320, 372};
 constexpr Rect cmdNextRect{564, 3048, 1320, 372};
 constexpr int Timer1Interval = 500; // milliseconds
 
+// What screen readers call the picture and the two numbers, which show no caption.
+const QString BombName = QStringLiteral("爆弾");
+const QString NumberDescription = QStringLiteral("現在の数");
+const QString MaxNumberDescription = QStringLiteral("ボンバーナンバー");
+
 } // namespace
 
 frmMain::frmMain(rt::Forms& forms, rt::Services& services)
@@ -47,7 +53,7 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     const auto makeLabel = [this](const char* name, const QString& caption, Rect rect,
                                   rt::Label::Anchor anchor) {
         rt::Label* label = addLabel(name, caption, rect);
-        label->setFont(rt::designFont(LabelPoints));
+        label->setFont(rt::formsFont(LabelPoints));
         label->setAutoSize(anchor);
         return label;
     };
@@ -64,10 +70,12 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     rt::twips::place(*imgBomb, imgBombRect);
     // Decoded at the size it shows at, as the fuse's pictures are.
     imgBomb->setPicture(rt::readJpeg(BuiltInBomb, imgBomb->pixelSize()).value_or(QImage()));
+    imgBomb->setAccessibleName(BombName);
 
     lblNumber =
         makeLabel("lblNumber", QStringLiteral("00"), lblNumberRect, rt::Label::Anchor::Centre);
     lblNumber->setAlignment(Qt::AlignCenter);
+    lblNumber->setAccessibleDescription(NumberDescription);
 
     Line1 = new rt::Line(this, Line1From, Line1To);
     Line1->setObjectName(QStringLiteral("Line1"));
@@ -75,6 +83,7 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     lblMaxNumber = makeLabel("lblMaxNumber", QStringLiteral("21"), lblMaxNumberRect,
                              rt::Label::Anchor::Centre);
     lblMaxNumber->setAlignment(Qt::AlignCenter);
+    lblMaxNumber->setAccessibleDescription(MaxNumberDescription);
 
     cmdAdd = addButton("cmdAdd", QStringLiteral("＋"), cmdAddRect);
     cmdNext = addButton("cmdNext", QStringLiteral("次の人へ"), cmdNextRect);
@@ -85,6 +94,11 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     connectHandler(cmdAdd, &QPushButton::clicked, &frmMain::cmdAdd_Click);
     connectHandler(cmdNext, &QPushButton::clicked, &frmMain::cmdNext_Click);
 
+    // The focus stays on the buttons while the count changes: screen readers hear of each new
+    // count from here.
+    countSpoken = new rt::Announcer(this);
+    countSpoken->setObjectName(QStringLiteral("countSpoken"));
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(Timer1Interval);
@@ -93,10 +107,15 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
 
 void frmMain::Screen_Fresh() {
     lblNumber->setText(rt::format(m_rules.number(), u"00"));
+    countSpoken->announce(lblNumber->text() + QStringLiteral("、") +
+                          lblMaxNumber->accessibleDescription() + QStringLiteral(" ") +
+                          lblMaxNumber->text());
 }
 
 void frmMain::cmdAdd_Click() {
     const game::TurnRules::Next next = m_rules.press(lblMaxNumber->text(), mdlPublic::MaxAdd);
+    if (next == game::TurnRules::Next::GameOver)
+        return;
     if (next == game::TurnRules::Next::Explosion) {
         forms().show<frmBomb>();
         return;
@@ -107,6 +126,9 @@ void frmMain::cmdAdd_Click() {
 }
 
 void frmMain::cmdNext_Click() {
+    // The explosion screen keeps clicks and keys from this screen, not a screen reader's press.
+    if (m_rules.gameOver())
+        return;
     MsgBox(QStringLiteral("次の人に交代して下さい。"));
     m_rules.handOver();
 }

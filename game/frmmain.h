@@ -7,6 +7,7 @@
 class QPushButton;
 class QTimer;
 namespace rt {
+class Announcer;
 class Image;
 class Label;
 class Line;
@@ -27,9 +28,10 @@ protected:
 
 private Q_SLOTS:
     // One press of "＋", as the turn rules decide it: the explosion screen at the bomb number;
-    // otherwise the new count, followed by the hand-over when the turn is used up.
+    // otherwise the new count, followed by the hand-over when the turn is used up. Once the
+    // explosion screen has shown, the game is over and nothing happens.
     void cmdAdd_Click();
-    // The hand-over message, then a new turn. Accepted at any time.
+    // The hand-over message, then a new turn. Accepted at any time until the game is over.
     void cmdNext_Click();
     // One fuse tick: asks for the other fuse picture, as its file in the program folder holds
     // it now, and shows it once it has come. A picture that cannot be loaded leaves the one that
@@ -52,4 +54,6 @@ private:
     QPushButton* cmdAdd;
     QPushButton* cmdNext;
     QTimer* Timer1;
+    // Says each new count, with the bomb number, to screen readers.
+    rt::Announcer* countSpoken;
 };

@@ -13,7 +13,7 @@ void registerProgramFont() {
     QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/QuibbetGothic.ttf"));
 }
 
-// The design's family where it is installed, else the program's own. Only one family is asked
+// The forms' family where it is installed, else the program's own. Only one family is asked
 // for: a family that is missing from the list sends the font system on a search through every
 // installed font, once per font and size, before the first window shows.
 const QStringList& families() {
@@ -32,7 +32,7 @@ const QStringList& families() {
 
 } // namespace
 
-QFont designFont(qreal pointSize) {
+QFont formsFont(qreal pointSize) {
     QFont font;
     font.setFamilies(families());
     font.setPointSizeF(pointSize);
@@ -44,7 +44,7 @@ QFont designFont(qreal pointSize) {
 }
 
 QFont defaultFont() {
-    return designFont(9);
+    return formsFont(9);
 }
 
 } // namespace rt

@@ -31,6 +31,10 @@ public:
 protected:
     // The form's own load step; the default does nothing.
     virtual void Form_Load() {}
+    // Runs, through dispatch, when the window is closed in any way but the end of the program
+    // (the title bar's close, the window manager's or the session's request, an unload); the
+    // window closes after it. The default does nothing.
+    virtual void Form_Unload() {}
 
     Forms& forms() const { return m_forms; }
     Services& services() const { return m_services; }
@@ -54,10 +58,10 @@ protected:
     void setFixedSingleBorder(QSize clientSize);
     void setBackground(const QColor& colour);
 
-    // A push button of this form at its designed place, named after its design name. Enter
+    // A push button of this form at its place in the layout, named after its name there. Enter
     // presses it while it has the focus.
     QPushButton* addButton(const char* name, const QString& caption, twips::Rect rect);
-    // A label of this form at its designed place, named after its design name: transparent,
+    // A label of this form at its place in the layout, named after its name there: transparent,
     // without border and of fixed size until told otherwise.
     Label* addLabel(const char* name, const QString& caption, twips::Rect rect);
 
@@ -65,11 +69,13 @@ protected:
     // button while the focus is on no other push button, as in a dialog.
     void setDefaultButton(QPushButton* button);
     void keyPressEvent(QKeyEvent* event) override;
+    // Asks for the keyboard for every form that shows: without a window manager nothing else
+    // gives a new window the keyboard.
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
-    // From now on this window takes fresh key presses only: an auto-repeated press, or a press
-    // of a key that was already down when the window showed (until that key has gone up),
-    // reaches none of its controls and none of its shortcuts. Clicks are untouched.
+    // From now on this window takes fresh key presses only, as a message box does: see
+    // rt::takeFreshKeysOnly.
     void takeFreshKeysOnly();
 
 private:

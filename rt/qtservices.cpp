@@ -1,5 +1,6 @@
 #include "qtservices.h"
 
+#include "freshkeys.h"
 #include "runtimeerror.h"
 
 #include <QApplication>
@@ -18,9 +19,10 @@ namespace {
 // A box of the owner's, transient for its window and placed over it, yet modal for the whole
 // program. An owner whose window is not on the screen (not shown yet, or closed) would hide the
 // box or misplace it: the box then stands alone. Made on the heap and watched: should the owner
-// go while the box is open, it takes the box with it.
+// go while the box is open, it takes the box with it. Once closed, the box gives the keyboard
+// back to its owner, which nothing else does where no window manager runs.
 void runBox(QMessageBox::Icon icon, QWidget* owner, const QString& text, const QString& title) {
-    QWidget* parent = owner && owner->isVisible() ? owner : nullptr;
+    const QPointer<QWidget> parent = owner && owner->isVisible() ? owner : nullptr;
     QPointer<QMessageBox> box = new QMessageBox(icon, title, text, QMessageBox::NoButton, parent);
     // An OK button of the box's own, with the standard one's text: for a standard button the
     // style looks an icon up in the desktop's icon theme, which reads the theme's index and scans
@@ -29,8 +31,12 @@ void runBox(QMessageBox::Icon icon, QWidget* owner, const QString& text, const Q
     box->addButton(QCoreApplication::translate("QPlatformTheme", "OK"), QMessageBox::AcceptRole);
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::ApplicationModal);
+    // The key that opened the box may still be down: its repeats must not close it.
+    takeFreshKeysOnly(*box);
     box->exec();
     delete box;
+    if (parent && parent->isVisible())
+        parent->activateWindow();
 }
 
 } // namespace

@@ -20,7 +20,8 @@ class RuntimeError;
 // closed it. The text may hold line breaks (LF or CR LF), each of which starts a new line. The
 // box belongs to its owner, the form whose handler opens it: the window system keeps it with
 // that window and places it over it, as a dialog of its parent. Without an owner (null, or a
-// form that has gone) the box stands alone.
+// form that has gone) the box stands alone. Only a fresh key press closes it: a key that was
+// already down when it opened, and that key's repeats, do not (a click does, at once).
 class MessageBoxService {
 public:
     virtual ~MessageBoxService() = default;

@@ -34,7 +34,7 @@ QRect toPixels(Rect r);
 QSize toPixels(Size s);
 QPoint toPixels(Point p);
 
-// Puts a control at its designed place and size.
+// Puts a control at its place and size in the layout.
 void place(QWidget& control, Rect r);
 
 } // namespace rt::twips

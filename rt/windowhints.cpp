@@ -3,10 +3,14 @@
 #include <QWidget>
 
 #ifdef QUIBBET_HAVE_XCB
+#include <QColor>
 #include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 #endif
 
@@ -26,21 +30,30 @@ enum : std::uint32_t {
     DrawMinimise = 1U << 5,
 };
 
+template <typename Reply> using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply> Owned<Reply> own(Reply* reply) {
+    return Owned<Reply>(reply, &std::free);
+}
+
+// The program's connection to the X server; null on other platforms, which (offscreen, for
+// one) may answer for X11 too, without a connection.
+xcb_connection_t* x11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
 
 void offerMinimiseAndCloseOnly(QWidget& window) {
-    // Other platforms (offscreen, for one) may answer for X11 too, without a connection.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return;
     static constexpr char name[] = "_MOTIF_WM_HINTS";
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name),
-                              nullptr),
-        &std::free);
+    const auto atom = own(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr));
     if (!atom)
         return;
     const std::uint32_t hints[5] = {HasFunctions | HasDecorations, MayMove | MayMinimise | MayClose,
@@ -50,9 +63,73 @@ void offerMinimiseAndCloseOnly(QWidget& window) {
     xcb_flush(connection);
 }
 
+namespace {
+
+// The X server fills what the program leaves undrawn with the window's ground colour.
+void setGround(xcb_connection_t* connection, xcb_window_t window, const QColor& colour) {
+    const auto attributes = own(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr));
+    if (!attributes)
+        return;
+    const QRgba64 wide = colour.rgba64();
+    const auto pixel = own(xcb_alloc_color_reply(
+        connection,
+        xcb_alloc_color(connection, attributes->colormap, wide.red(), wide.green(), wide.blue()),
+        nullptr));
+    if (!pixel)
+        return;
+    xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXEL, &pixel->pixel);
+}
+
+} // namespace
+
+void coverScreenPixels(QWidget& window) {
+    xcb_connection_t* connection = x11Connection();
+    const QScreen* screen = window.screen();
+    if (!connection || !screen)
+        return;
+    const auto xWindow = xcb_window_t(window.winId());
+    setGround(connection, xWindow, window.palette().color(QPalette::Window));
+    xcb_flush(connection);
+    // A request of an extension that the server lacks would close the connection.
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    if (!randr || !randr->present)
+        return;
+    const auto place =
+        own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xWindow), nullptr));
+    if (!place)
+        return;
+    // Monitors came with RandR 1.5; an older server answers with an error.
+    const auto monitors = own(xcb_randr_get_monitors_reply(
+        connection, xcb_randr_get_monitors(connection, place->root, 1), nullptr));
+    if (!monitors)
+        return;
+    // Qt keeps a screen's place in the X server's pixels and divides only its size by the
+    // scale, rounded.
+    const QRect shown = screen->geometry();
+    const qreal scale = screen->devicePixelRatio();
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t& monitor = *it.data;
+        if (monitor.x != shown.x() || monitor.y != shown.y() ||
+            std::lround(monitor.width / scale) != shown.width() ||
+            std::lround(monitor.height / scale) != shown.height())
+            continue;
+        const std::uint32_t geometry[4] = {std::uint32_t(monitor.x), std::uint32_t(monitor.y),
+                                           monitor.width, monitor.height};
+        xcb_configure_window(connection, xWindow,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             geometry);
+        xcb_flush(connection);
+        return;
+    }
+}
+
 #else
 
 void offerMinimiseAndCloseOnly(QWidget&) {}
+void coverScreenPixels(QWidget&) {}
 
 #endif
 

@@ -10,4 +10,14 @@ namespace rt {
 // other platforms. Call once the window has its native window and before it maps.
 void offerMinimiseAndCloseOnly(QWidget& window);
 
+// Makes the window, on X11, cover its screen to the X server's own pixel, where a size in
+// device-independent pixels cannot: at a scale of 1.5 a screen 1024 pixels high is 682.67 of
+// them, and 683 make 1025. It takes the screen's place and size in those pixels (a window
+// manager still sizes a full-screen window itself), and its ground colour (the palette's window
+// colour) fills any pixel the program draws nothing on: drawing in whole device-independent
+// pixels, at a scale of 3 it may leave a row or column of the window out. Nothing to do on other
+// platforms; the size stays as it was where the X server does not tell its monitors. Call once
+// the window has its native window and before it maps.
+void coverScreenPixels(QWidget& window);
+
 } // namespace rt

@@ -79,7 +79,7 @@ frmIndex::frmIndex(rt::Forms& forms, rt::Services& services)
     };
 
     lblTitle = makeLabel("lblTitle", QString::fromUtf16(product::Name), lblTitleRect);
-    lblTitle->setFont(rt::designFont(lblTitlePoints));
+    lblTitle->setFont(rt::formsFont(lblTitlePoints));
     lblTitle->setBackground(common::TitleColour);
 
     txtMaxNumber = makeTextBox(this, "txtMaxNumber", QStringLiteral("21"), txtMaxNumberRect,

@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QTest>
 
 // The program's own font: chosen where "ＭＳ Ｐゴシック" is missing, with that font's line
-// height, and holding a glyph for every character the program shows.
+// height, holding a glyph for every character the program shows, and drawing its zeros plain.
 class tst_Fonts : public QObject {
     Q_OBJECT
 
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void programFontStandsIn();
     void holdsEveryShownCharacter_data();
     void holdsEveryShownCharacter();
+    void zeroIsAPlainRing_data();
+    void zeroIsAPlainRing();
 };
 
 void tst_Fonts::programFontStandsIn_data() {
@@ -28,8 +32,8 @@ void tst_Fonts::programFontStandsIn_data() {
     QTest::addColumn<int>("lineHeight");
     // At 96 dots per inch a point is 4/3 pixels; the forms' font has a line exactly one em high.
     QTest::newRow("default, 9 points") << rt::defaultFont() << 12;
-    QTest::newRow("labels, 18 points") << rt::designFont(18) << 24;
-    QTest::newRow("sound word, 100.5 points") << rt::designFont(100.5) << 134;
+    QTest::newRow("labels, 18 points") << rt::formsFont(18) << 24;
+    QTest::newRow("sound word, 100.5 points") << rt::formsFont(100.5) << 134;
 }
 
 void tst_Fonts::programFontStandsIn() {
@@ -91,6 +95,67 @@ void tst_Fonts::holdsEveryShownCharacter() {
             missing += QChar(c);
     }
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no glyph for ") + missing));
+}
+
+void tst_Fonts::zeroIsAPlainRing_data() {
+    QTest::addColumn<QChar>("zero");
+    QTest::newRow("0") << QChar(u'0');
+    QTest::newRow("full-width") << QChar(u'０');
+}
+
+// The zero, drawn large in the program's font alone, is a ring with nothing in its counter: the
+// middle of the glyph is the ground, the ring on all four sides of it ink. It keeps the advance
+// of the other digits, so that a label's size does not depend on its digits.
+void tst_Fonts::zeroIsAPlainRing() {
+    QFETCH(QChar, zero);
+    QFont font = rt::defaultFont();
+    font.setFamilies({rt::ProgramFontFamily});
+    font.setStyleStrategy(QFont::NoFontMerging);
+    font.setPixelSize(256);
+    QCOMPARE(QFontInfo(font).family(), rt::ProgramFontFamily);
+
+    const QFontMetrics metrics(font);
+    for (char16_t digit = zero.unicode() + 1; digit <= zero.unicode() + 9; ++digit)
+        QCOMPARE(metrics.horizontalAdvance(zero), metrics.horizontalAdvance(QChar(digit)));
+
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString(zero));
+    }
+    const auto ink = [&image](int x, int y) {
+        return qGray(image.pixel(x, y)) < 128;
+    };
+    QRect glyph;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (ink(x, y))
+                glyph |= QRect(x, y, 1, 1);
+    QVERIFY(glyph.width() > 100 && glyph.height() > 150);
+    QVERIFY(image.rect().adjusted(1, 1, -1, -1).contains(glyph));
+
+    // The middle tenth of the glyph's box.
+    const QPoint middle = glyph.center();
+    const int dx = glyph.width() / 20, dy = glyph.height() / 20;
+    for (int y = middle.y() - dy; y <= middle.y() + dy; ++y)
+        for (int x = middle.x() - dx; x <= middle.x() + dx; ++x)
+            QVERIFY2(!ink(x, y), qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+
+    // Each side of the ring crosses the middle row or column within a fifth of the box's edge.
+    const auto inkAlong = [&](QPoint from, QPoint step, int length) {
+        for (int i = 0; i < length; ++i)
+            if (ink(from.x() + step.x() * i, from.y() + step.y() * i))
+                return true;
+        return false;
+    };
+    const int across = glyph.width() / 5, down = glyph.height() / 5;
+    QVERIFY(inkAlong(QPoint(glyph.left(), middle.y()), QPoint(1, 0), across));
+    QVERIFY(inkAlong(QPoint(glyph.right(), middle.y()), QPoint(-1, 0), across));
+    QVERIFY(inkAlong(QPoint(middle.x(), glyph.top()), QPoint(0, 1), down));
+    QVERIFY(inkAlong(QPoint(middle.x(), glyph.bottom()), QPoint(0, -1), down));
 }
 
 QTEST_MAIN(tst_Fonts)

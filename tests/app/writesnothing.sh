@@ -18,19 +18,16 @@
 # usage: writesnothing.sh PROBE QUIBBET
 set -euo pipefail
 probe=$1 quibbet=$2
+source "$(dirname "$0")/../support/xserver.sh"
 work=$(mktemp -d)
-xvfb=""
 cleanup() {
-    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null || true
+    quibbet_x_stop_all
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-[[ -s $work/display ]] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+quibbet_x_start DISPLAY "$work/xvfb.log"
+export DISPLAY QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
 # Qt makes the runtime folder itself when none is given; a desktop session always gives one.
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime

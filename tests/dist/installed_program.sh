@@ -9,6 +9,7 @@ set -euo pipefail
 build=$1 programdir=$2 appid=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/layout.sh"
+source "$here/../support/xserver.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -18,6 +19,7 @@ cleanup() {
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
+    quibbet_x_stop_all
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,14 +36,12 @@ printf '%s\n' "\$@" >"$work/opened.part" && mv "$work/opened.part" "$work/opened
 SCRIPT
 chmod +x "$work/fakebin/xdg-open"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+# The start screen's caption, as the tests spell it.
+title=$(sed -n 's/^TITLE = "\(.*\)"$/\1/p' "$here/../support/texts.py")
+[[ -n $title ]] || fail "no title in texts.py"
+
+quibbet_x_start DISPLAY "$work/xvfb.log" -screen 0 1024x768x24 || fail "Xvfb did not start"
+export DISPLAY
 
 (cd / && exec env -u QT_QPA_PLATFORM PATH="$work/fakebin:$PATH" "$prefix/bin/quibbet") \
     >"$work/log" 2>&1 &
@@ -51,7 +51,8 @@ pids=("$program" "${pids[@]}")
 window=
 for _ in $(seq 150); do
     kill -0 "$program" 2>/dev/null || { cat "$work/log" >&2; fail "the program ended"; }
-    window=$(xdotool search --onlyvisible --pid "$program" --name '^Quibbet 1\.1$' 2>/dev/null |
+    window=$(xdotool search --all --onlyvisible --pid "$program" --name "^${title//./\\.}\$" \
+        2>/dev/null |
         head -n1) || true
     [[ -n $window ]] && break
     sleep 0.2

@@ -7,6 +7,7 @@ Every wait polls for a state until a deadline; nothing sleeps for a fixed time.
 import ctypes
 import ctypes.util
 import functools
+import json
 import os
 import re
 import shutil
@@ -300,6 +301,65 @@ def keep_covered_windows_readable():
         _composite = _Composite()
 
 
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    # Xlib's XEvent is 24 longs whatever the kind.
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def _send_client_message(window, message_type, data, to_root):
+    """Sends a 32-bit client message about the window: to the root window for the window
+    manager, or to the window itself for its program."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_XEvent)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        event = _XEvent()
+        client_message = 33
+        event.xclient.type = client_message
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(display, message_type.encode(), 0)
+        event.xclient.format = 32
+        for i, value in enumerate(data):
+            event.xclient.data[i] = (x11.XInternAtom(display, value.encode(), 0)
+                                     if isinstance(value, str) else value)
+        substructure_notify_and_redirect = (1 << 19) | (1 << 20)
+        target = x11.XDefaultRootWindow(display) if to_root else window
+        x11.XSendEvent(display, target, 0, substructure_notify_and_redirect if to_root else 0,
+                       ctypes.byref(event))
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def ask_window_manager_to_close(window):
+    """_NET_CLOSE_WINDOW: what a taskbar or pager asks of the window manager."""
+    _send_client_message(window, "_NET_CLOSE_WINDOW", [0, 2], to_root=True)
+
+
+def ask_to_close(window):
+    """WM_DELETE_WINDOW, sent to the window's program as the window manager sends it on
+    another's behalf (a session that is ending, say), with no window manager in between."""
+    _send_client_message(window, "WM_PROTOCOLS", ["WM_DELETE_WINDOW", 0], to_root=False)
+
+
 # --- the program --------------------------------------------------------------------------
 
 def _no_desktop():
@@ -314,20 +374,35 @@ def _no_desktop():
     return env
 
 
-class Program:
-    """The built program, started as a user starts it, with its log in the artefacts."""
+def end_process(process, grace=5):
+    """Asks a process to end, and kills it if it has not within grace seconds."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
-    def __init__(self, name, extra_env=None, executable=PROGRAM):
+
+class Program:
+    """The built program, started as a user starts it, with its log in the artefacts. Unless
+    accessible is false, waits for it to show in the accessibility tree."""
+
+    def __init__(self, name, extra_env=None, executable=PROGRAM, accessible=True):
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1")
         env.update(_no_desktop())
         env.update(extra_env or {})
+        # A variable given as None is not set at all.
+        env = {variable: value for variable, value in env.items() if value is not None}
         self.log_path = os.path.join(ARTEFACTS, name + ".log")
         self._log = open(self.log_path, "w")
         self.process = subprocess.Popen([executable], env=env, stdin=subprocess.DEVNULL,
                                         stdout=self._log, stderr=subprocess.STDOUT,
                                         cwd=WORK)
-        self.app = wait_for("the program in the accessibility tree", self._find_app)
+        self.app = (wait_for("the program in the accessibility tree", self._find_app)
+                    if accessible else None)
 
     def _find_app(self):
         if self.process.poll() is not None:
@@ -363,14 +438,85 @@ class Program:
             raise AssertionError(f"the program did not end within {timeout:.0f} s") from None
 
     def end(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self._log.close()
+
+
+class ScreenReader:
+    """Debian's Orca on the session's accessibility bus, with a settings folder of its own and
+    no speech server: what it would say is read from its debug log, one utterance a line. Its
+    own words are English (the C locale); key presses are not echoed, so that what follows a key
+    is what the program made it say. Use as a context manager, or through
+    Case.start_screen_reader; the log is kept in the artefacts as name.orca.log when keep is
+    set."""
+
+    # The utterance, then maybe the voice's name and the voice's settings.
+    SAID = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?: ?[{\[].*)?$")
+
+    def __init__(self, name):
+        self.log_path = os.path.join(ARTEFACTS, name + ".orca.log")
+        self.keep = False
+        self._folder = tempfile.mkdtemp(dir=WORK, prefix="orca-")
+        self._debug = os.path.join(self._folder, "debug.log")
+        self._heard = 0
+        self.process = None
+
+    def __enter__(self):
+        # A factory that does not exist, and no others to fall back on: Orca starts at once,
+        # without waiting for a speech server, and still logs each utterance.
+        settings = {"general": {"speechServerFactory": "nospeechserver",
+                                "speechFactoryModules": [], "enableKeyEcho": False},
+                    "profiles": {"default": {"profile": ["Default", "default"]}},
+                    "pronunciations": {}, "keybindings": {}}
+        with open(os.path.join(self._folder, "user-settings.conf"), "w") as out:
+            json.dump(settings, out)
+        # Orca writes its log through a buffer; this customisation, which Orca loads from its
+        # settings folder, has each line written as it comes.
+        with open(os.path.join(self._folder, "orca-customizations.py"), "w") as out:
+            out.write("import orca.debug\n"
+                      "if orca.debug.debugFile:\n"
+                      "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+        env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="")
+        self.process = subprocess.Popen(
+            ["orca", "--replace", "-u", self._folder, "--debug-file=" + self._debug],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, cwd=WORK)
+        self.wait("Orca to start", lambda said: "Screen reader on." in said)
+        return self
+
+    def __exit__(self, *exc):
+        if self.process is None:
+            return
+        end_process(self.process)
+        if self.keep and os.path.exists(self._debug):
+            shutil.copyfile(self._debug, self.log_path)
+        shutil.rmtree(self._folder, ignore_errors=True)
+
+    def said(self):
+        """Everything it has said so far, in order."""
+        if not os.path.exists(self._debug):
+            return []
+        with open(self._debug, encoding="utf-8", errors="replace") as log:
+            return [m.group(1) for m in map(self.SAID.search, log) if m]
+
+    def wait(self, what, probe, timeout=DEADLINE):
+        """Waits until probe(what it has said since the last wait) is true; returns those
+        utterances, and starts the next wait after them."""
+        def heard():
+            fresh = self.said()[self._heard:]
+            if probe(fresh):
+                return fresh
+            raise LookupError(f"heard {fresh}")
+        fresh = wait_for(what, heard, timeout)
+        self._heard += len(fresh)
+        return fresh
+
+
+def cpu_seconds(pid):
+    """The processor time a process has used so far, in seconds."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def _keeping_evidence(method, case_name):
@@ -402,23 +548,33 @@ class Case(unittest.TestCase):
     def setUp(self):
         self.keep_log = False
         self.programs = []
+        self.readers = []
 
     def tearDown(self):
         for program in self.programs:
             program.end()
             if not self.keep_log:
                 os.remove(program.log_path)
+        for reader in self.readers:
+            reader.keep = self.keep_log
+            reader.__exit__(None, None, None)
         # The next case starts from a screen with none of this case's windows on it.
         for program in self.programs:
             wait_for("the program's windows to go", lambda: not x_windows_of(program.process.pid))
 
-    def start(self, extra_env=None, executable=PROGRAM):
+    def start(self, extra_env=None, executable=PROGRAM, accessible=True):
         name = self.id().rsplit(".", 2)[-2] + "." + self._testMethodName
         if self.programs:
             name += f".{len(self.programs) + 1}"
-        program = Program(name, extra_env, executable)
+        program = Program(name, extra_env, executable, accessible)
         self.programs.append(program)
         return program
+
+    def start_screen_reader(self):
+        """Orca, running until the end of the case; start it before the program."""
+        reader = ScreenReader(self.id().rsplit(".", 2)[-2] + "." + self._testMethodName)
+        self.readers.append(reader)
+        return reader.__enter__()
 
     def window_of(self, program, what, accessible, scale=1):
         """The X window of a screen or box, once it is mapped where the accessible says."""
@@ -504,11 +660,11 @@ class WaylandCase(Case):
     """A case on weston, through Qt's Wayland platform, with the client's side of the Wayland
     protocol written to the program's log (WAYLAND_DEBUG)."""
 
-    def start(self, extra_env=None, executable=PROGRAM):
+    def start(self, extra_env=None, executable=PROGRAM, accessible=True):
         env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": WAYLAND_DISPLAY,
                "WAYLAND_DEBUG": "client"}
         env.update(extra_env or {})
-        return super().start(env, executable)
+        return super().start(env, executable, accessible)
 
     @staticmethod
     def requests(program, interface):

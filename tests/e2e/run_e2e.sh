@@ -23,18 +23,6 @@ program=$(realpath "$1")
 artefacts=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb xauth xset openbox weston weston-screenshooter dbus-run-session xdotool \
-    xwininfo xprop import convert fc-list; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "missing tool: $tool (scripts/deps.sh test installs it)" >&2
-        exit 1
-    fi
-done
-if [[ ! -x /usr/libexec/at-spi-bus-launcher ]] || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
-    echo "missing at-spi2-core or python3-pyatspi (scripts/deps.sh test installs them)" >&2
-    exit 1
-fi
-
 rm -rf "$artefacts"
 mkdir -p "$artefacts"
 work=$(mktemp -d)
@@ -70,25 +58,18 @@ trap end_group EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-# The X servers, with a cookie of their own; -displayfd picks a free display number, so
-# parallel runs never collide. start_x NAME prints the display.
+# The X servers, with a cookie of their own. start_x NAME starts one and prints its display.
+# Their screens are 1280 x 1024 pixels, which the scales of 1.5 and 3 do not divide into whole
+# device-independent pixels.
+source "$here/../support/xserver.sh"
 export XAUTHORITY=$work/Xauthority
 : >"$XAUTHORITY"
 cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
 xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
 start_x() {
     local name=$1 display
-    exec {displayfd}>"$work/display-$name"
-    Xvfb -displayfd "$displayfd" -auth "$XAUTHORITY" -screen 0 1152x864x24 -nolisten tcp \
-        >"$artefacts/xvfb-$name.log" 2>&1 &
-    exec {displayfd}>&-
-    for _ in $(seq 100); do
-        [[ -s $work/display-$name ]] && break
-        sleep 0.1
-    done
-    [[ -s $work/display-$name ]] ||
-        { echo "Xvfb ($name) did not start" >&2; cat "$artefacts/xvfb-$name.log" >&2; exit 1; }
-    display=:$(head -n1 "$work/display-$name")
+    quibbet_x_start display "$artefacts/xvfb-$name.log" -auth "$XAUTHORITY" \
+        -screen 0 1280x1024x24 || exit 1
     xauth -q -f "$XAUTHORITY" add "$display" MIT-MAGIC-COOKIE-1 "$cookie"
     # Keys held down repeat soon and often, so that the held-key cases see repeats.
     DISPLAY=$display xset r on r rate 200 40
@@ -117,7 +98,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # socket, and an output of the X servers' size.
 QUIBBET_WAYLAND_DISPLAY=quibbet-$$
 WAYLAND_DEBUG= weston --backend=headless-backend.so --use-pixman --debug --idle-time=0 \
-    --socket="$QUIBBET_WAYLAND_DISPLAY" --width=1152 --height=864 \
+    --socket="$QUIBBET_WAYLAND_DISPLAY" --width=1280 --height=1024 \
     >"$artefacts/weston.log" 2>&1 &
 for _ in $(seq 100); do
     [[ -S $XDG_RUNTIME_DIR/$QUIBBET_WAYLAND_DISPLAY ]] && break

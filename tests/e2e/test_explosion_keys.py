@@ -1,11 +1,12 @@
 """The explosion screen takes the keyboard, with a window manager and without one, and only a
-fresh key press reaches "終了": a key held down for the losing press does not."""
+fresh key press reaches "終了": a key held down for the losing press does not. Nor does a key
+held down on "＋" close the hand-over boxes: it stops at each until it is pressed anew."""
 
 import time
 
 import pyatspi
 
-from harness import BareXCase, Case, find, has_state, run, wait_for, x_window_for
+from harness import BareXCase, Case, find, has_state, run, text_of, wait_for, x_window_for
 
 HOLD = 1.0  # seconds: many repeats at the X servers' rate of 40 a second after 200 ms
 
@@ -53,6 +54,28 @@ class ExplosionKeys:
         # A fresh press, at once.
         run("xdotool", "key", "Return")
         self.assertEqual(program.wait_exit(), 0)
+
+
+    def test_a_held_key_stops_at_each_hand_over(self):
+        program = self.start()
+        game = self.begin_game(program, "21", "3")
+        add = find(game, pyatspi.ROLE_PUSH_BUTTON, "＋")
+        self.give_keyboard(self.window_of(program, "the game screen", game))
+        wait_for("the focus on ＋", lambda: has_state(add, pyatspi.STATE_FOCUSED))
+        run("xdotool", "keydown", "Return")
+        try:
+            box = self.wait_hand_over(program)
+            time.sleep(HOLD)
+            self.assertEqual(program.dialogs(), [box], "the held key's repeats closed the box")
+            self.assertEqual(text_of(self.count(game)), "03")
+        finally:
+            run("xdotool", "keyup", "Return")
+        time.sleep(0.2)
+        self.assertEqual(program.dialogs(), [box], "letting the key go closed the box")
+        # A fresh press, at once.
+        run("xdotool", "key", "Return")
+        wait_for("the hand-over box to close", lambda: not program.dialogs())
+        self.assertEqual(text_of(self.count(game)), "03")
 
 
 class WithWindowManager(ExplosionKeys, Case):

@@ -1,12 +1,18 @@
-"""A whole game played with the real keyboard alone, through the X server."""
+"""A whole game played with the real keyboard alone, through the X server, with a window
+manager and without one: each screen and each box takes the keyboard as it shows, and typing
+into an entry box that got the focus replaces the number it showed."""
 
 import pyatspi
 
-from harness import Case, find, has_state, key, text_of, type_text, wait_for, x_window_for
+from harness import (BareXCase, Case, find, has_state, key, run, text_of, type_text, wait_for,
+                     x_window_for)
 
 
-class KeyboardOnly(Case):
+class KeyboardOnly:
     def test_a_whole_game_with_the_keyboard(self):
+        # Away from the program's windows: the keyboard must not follow the pointer.
+        width, height = (int(n) for n in run("xdotool", "getdisplaygeometry").split())
+        run("xdotool", "mousemove", "--sync", str(width - 1), str(height - 1))
         program = self.start()
         start = self.start_screen(program)
         bomb_box = find(start, pyatspi.ROLE_TEXT, "ボンバーナンバー")
@@ -15,12 +21,10 @@ class KeyboardOnly(Case):
         wait_for("the focus in the bomb-number box",
                  lambda: has_state(bomb_box, pyatspi.STATE_FOCUSED))
 
-        key("ctrl+a")
         type_text("5")
         wait_for("5 typed as the bomb number", lambda: text_of(bomb_box) == "5")
         key("Tab")
         wait_for("the focus in the other box", lambda: has_state(add_box, pyatspi.STATE_FOCUSED))
-        key("ctrl+a")
         type_text("2")
         wait_for("2 typed as the most presses", lambda: text_of(add_box) == "2")
         key("Return")
@@ -74,3 +78,11 @@ class KeyboardOnly(Case):
         self.wait_focus(x_window_for(program, bomb), "the explosion window to get the input focus")
         key("Return")
         self.assertEqual(program.wait_exit(), 0)
+
+
+class WithWindowManager(KeyboardOnly, Case):
+    pass
+
+
+class WithoutWindowManager(KeyboardOnly, BareXCase):
+    pass

@@ -1,5 +1,5 @@
 """A screenshot of each screen at the scales of 1 and 2, kept with the artefacts (screens/),
-and each screen at its designed size in pixels of that scale."""
+and each screen at its layout's size in pixels of that scale."""
 
 import pyatspi
 

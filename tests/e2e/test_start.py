@@ -2,8 +2,9 @@
 
 import pyatspi
 
-from harness import (TITLE, TWIPS_PER_PIXEL, VERSION_LABEL, Case, find, find_all, frame_extents,
-                     has_state, key, press, set_text, text_of, wait_for, x_geometry, x_window_for)
+from harness import (TITLE, TWIPS_PER_PIXEL, VERSION_LABEL, Case, extents, find, find_all,
+                     frame_extents, has_state, key, press, run, set_text, text_of, type_text,
+                     wait_for, x_geometry, x_window_for)
 
 
 class StartScreen(Case):
@@ -43,6 +44,23 @@ class StartScreen(Case):
                  lambda: has_state(bomb_box, pyatspi.STATE_FOCUSED))
         wait_for("the window to have the X input focus",
                  lambda: has_state(window, pyatspi.STATE_ACTIVE))
+
+    def test_typing_replaces_the_entry_and_a_click_places_the_caret(self):
+        program = self.start()
+        window = self.start_screen(program)
+        bomb_box = find(window, pyatspi.ROLE_TEXT, "ボンバーナンバー")
+        self.wait_focus(x_window_for(program, window), "the start screen to get the keyboard")
+        wait_for("the focus in the bomb-number box",
+                 lambda: has_state(bomb_box, pyatspi.STATE_FOCUSED))
+        type_text("30")
+        wait_for("30 in place of 21", lambda: text_of(bomb_box) == "30")
+
+        # Near the box's right edge, after the text.
+        x, y, width, height = extents(bomb_box)
+        run("xdotool", "mousemove", "--sync", str(x + width - 3), str(y + height // 2),
+            "click", "1")
+        type_text("1")
+        wait_for("1 added after 30", lambda: text_of(bomb_box) == "301")
 
     def test_bad_entries_are_refused_and_change_nothing(self):
         program = self.start()

@@ -4,14 +4,15 @@
 #include "label.h"
 #include "qtservices.h"
 #include "support/gamescreen.h"
+#include "support/keys.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QHash>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 // Two screens of different sizes side by side, for the offscreen platform: the narrow one cuts
 // the sound word off, the wide one shows it whole.
@@ -21,8 +22,6 @@ constexpr char ScreensConfig[] = R"({"screens": [
     {"name": "wide", "x": 640, "y": 0, "width": 1920, "height": 1080,
      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
 ]})";
-
-void sendKey(QWidget* window, const QString& event);
 
 // Remembers the geometry the explosion screen has when it is first shown.
 class FirstShow : public QObject {
@@ -208,23 +207,32 @@ void tst_FrmBomb::redShowsAroundTheLetters() {
 }
 
 void tst_FrmBomb::endsTheProgram_data() {
-    QTest::addColumn<int>("key");
-    QTest::newRow("click") << 0;
-    QTest::newRow("Enter on the button") << int(Qt::Key_Return);
-    QTest::newRow("Space on the button") << int(Qt::Key_Space);
-    QTest::newRow("Esc") << int(Qt::Key_Escape);
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click") << "click";
+    QTest::newRow("Enter on the button") << "Return";
+    QTest::newRow("Space on the button") << "Space";
+    QTest::newRow("Esc") << "Escape";
+    // The title bar it lacks, Alt+F4, the window manager or the session: the window system asks
+    // the window to close.
+    QTest::newRow("closing the window") << "close";
+    QTest::newRow("closing it from the program") << "unload";
 }
 
 void tst_FrmBomb::endsTheProgram() {
-    QFETCH(int, key);
+    QFETCH(QString, how);
     explode(0);
     if (QTest::currentTestFailed())
         return;
     QPushButton* quit = button(m_bomb, "Command1");
-    if (key == 0)
+    if (how == QLatin1String("click"))
         QTest::mouseClick(quit, Qt::LeftButton);
+    else if (how == QLatin1String("close"))
+        QVERIFY(m_bomb->windowHandle()->close());
+    else if (how == QLatin1String("unload"))
+        m_screen->forms.unload<frmBomb>();
     else
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        for (const QChar step : {u'+', u'-'})
+            sendKey(m_bomb, how + step);
 
     const FakeServices& fakes = m_screen->fakes;
     QVERIFY(fakes.program.ended);
@@ -232,38 +240,6 @@ void tst_FrmBomb::endsTheProgram() {
     QCOMPARE(fakes.program.endCalls, 1);
     QVERIFY(fakes.errors.kinds.isEmpty());
     QVERIFY(m_screen->forms.instance<frmMain>());
-}
-
-// Key events to the window's focus widget as the window system delivers them, through the
-// shortcuts, each at a later time than the one before: "Return+" a fresh press, "Return*" an
-// auto-repeated one, "Return-" the key going up, and "Return=" a repeat that the window system
-// did not mark, the key going up and down again at the same instant; also Escape and Space.
-void sendKey(QWidget* window, const QString& event) {
-    static const QHash<QString, std::pair<Qt::Key, QString>> keys{
-        {QStringLiteral("Return"), {Qt::Key_Return, QStringLiteral("\r")}},
-        {QStringLiteral("Escape"), {Qt::Key_Escape, QStringLiteral("\x1b")}},
-        {QStringLiteral("Space"), {Qt::Key_Space, QStringLiteral(" ")}},
-    };
-    static ulong time = 1000;
-    const std::pair<Qt::Key, QString> entry = keys.value(event.chopped(1));
-    const Qt::Key key = entry.first;
-    const QString text = entry.second;
-    const QChar how = event.back();
-    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
-    const auto send = [&](QEvent::Type type) {
-        const bool repeat = how == u'*';
-        if (type == QEvent::KeyPress &&
-            qt_sendShortcutOverrideEvent(focus, time, key, Qt::NoModifier, text, repeat))
-            return;
-        QKeyEvent keyEvent(type, key, Qt::NoModifier, text, repeat);
-        keyEvent.setTimestamp(time);
-        QApplication::sendEvent(focus, &keyEvent);
-    };
-    time += 40;
-    if (how == u'-' || how == u'=')
-        send(QEvent::KeyRelease);
-    if (how != u'-')
-        send(QEvent::KeyPress);
 }
 
 void tst_FrmBomb::onlyFreshKeysEnd_data() {
@@ -276,12 +252,15 @@ void tst_FrmBomb::onlyFreshKeysEnd_data() {
                                    << "Escape- Escape+";
     QTest::newRow("Space repeating") << false << "Space* Space*"
                                      << "Space- Space+ Space-";
-    // The losing press was Enter, still down when the screen shows: its next press may arrive
-    // unmarked as a repeat, where the window system cannot tell it from a fresh one.
-    QTest::newRow("Enter held from the game screen") << true << "Return* Return+ Return*"
+    // The losing press was Enter, still down when the screen shows.
+    QTest::newRow("Enter held from the game screen") << true << "Return* Return*"
                                                      << "Return- Return+";
     QTest::newRow("Enter held, repeats unmarked") << true << "Return= Return= Return="
                                                   << "Return- Return+";
+    // It went up on the game screen, which this screen keeps from all input: the program never
+    // saw it go up, and the next press is a fresh one all the same.
+    QTest::newRow("Enter gone up unseen") << true << ""
+                                          << "Return+";
     QTest::newRow("Enter held, Esc pressed") << true << "Return*"
                                              << "Escape+";
     QTest::newRow("Enter held, button clicked") << true << "Return* Return*"

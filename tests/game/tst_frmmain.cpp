@@ -1,10 +1,14 @@
+#include "announcer.h"
 #include "frmbomb.h"
 #include "label.h"
 #include "support/gamescreen.h"
 #include "support/texts.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 using Kind = rt::RuntimeError::Kind;
 
@@ -17,9 +21,12 @@ private Q_SLOTS:
     void presses_data();
     void presses();
     void handOverShowsTheNewCount();
+    void screenReadersHearEachCount();
     void handOverAtAnyTime();
     void countOverflowIsARunTimeError();
     void enterAndTab();
+    void nothingAfterTheExplosion_data();
+    void nothingAfterTheExplosion();
 };
 
 namespace {
@@ -59,7 +66,7 @@ void tst_FrmMain::presses_data() {
     QTest::newRow("negative per turn never forces") << 21 << -3 << 5 << "05" << 0 << false;
     QTest::newRow("bomb number 1: count stays 00") << 1 << 3 << 1 << "00" << 0 << true;
     QTest::newRow("explosion press would end the turn") << 3 << 3 << 3 << "02" << 0 << true;
-    QTest::newRow("presses after the explosion") << 2 << 5 << 4 << "04" << 0 << true;
+    QTest::newRow("presses after the explosion") << 2 << 5 << 4 << "01" << 0 << true;
     QTest::newRow("three digits") << 0 << 0 << 100 << "100" << 0 << false;
     QTest::newRow("negative bomb number never explodes") << -1 << 0 << 30 << "30" << 0 << false;
 }
@@ -104,6 +111,31 @@ void tst_FrmMain::handOverShowsTheNewCount() {
     QCOMPARE(countsWhileOpen, QStringList({QStringLiteral("02"), QStringLiteral("04")}));
     QCOMPARE(press(game, 1), 0);
     QCOMPARE(press(game, 1), 1);
+}
+
+// Screen readers are told each new count with the bomb number, before any hand-over box, and
+// can tell the two numbers and the picture apart.
+void tst_FrmMain::screenReadersHearEachCount() {
+    GameScreen game(4, 2);
+    QCOMPARE(game.child("lblNumber")->accessibleDescription(), QStringLiteral("現在の数"));
+    QCOMPARE(game.child("lblMaxNumber")->accessibleDescription(),
+             QStringLiteral("ボンバーナンバー"));
+    QCOMPARE(game.child("imgBomb")->accessibleName(), QStringLiteral("爆弾"));
+    const auto* spoken = game.form->findChild<rt::Announcer*>();
+    QVERIFY(spoken);
+    QStringList heardWhileOpen;
+    game.fakes.messageBox.whileOpen = [&] {
+        heardWhileOpen.append(spoken->text());
+    };
+    QStringList heard;
+    for (int i = 0; i < 3; ++i) {
+        press(game, 1);
+        heard.append(spoken->text());
+    }
+    QCOMPARE(heard, QStringList({QStringLiteral("01、ボンバーナンバー 4"),
+                                 QStringLiteral("02、ボンバーナンバー 4"),
+                                 QStringLiteral("03、ボンバーナンバー 4")}));
+    QCOMPARE(heardWhileOpen, QStringList{QStringLiteral("02、ボンバーナンバー 4")});
 }
 
 void tst_FrmMain::handOverAtAnyTime() {
@@ -176,6 +208,58 @@ void tst_FrmMain::enterAndTab() {
     QVERIFY(game.add()->isDefault());
     QTest::keyClick(game.form, Qt::Key_Return);
     QCOMPARE(game.count(), QStringLiteral("03"));
+}
+
+void tst_FrmMain::nothingAfterTheExplosion_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("a click on ＋") << "click"
+                                   << "cmdAdd";
+    QTest::newRow("a click on 次の人へ") << "click"
+                                         << "cmdNext";
+    QTest::newRow("Enter on ＋") << "Enter"
+                                 << "cmdAdd";
+    QTest::newRow("a screen reader's press on ＋") << "press"
+                                                   << "cmdAdd";
+    QTest::newRow("a screen reader's press on 次の人へ") << "press"
+                                                         << "cmdNext";
+}
+
+// The explosion ends the game: the game screen, loaded and shown as it was behind it, takes no
+// more presses, whichever way they come.
+void tst_FrmMain::nothingAfterTheExplosion() {
+    QFETCH(QString, how);
+    QFETCH(QString, button);
+    GameScreen game(2, 3);
+    QVERIFY(QTest::qWaitForWindowActive(game.form));
+    press(game, 2);
+    auto* bomb = game.forms.instance<frmBomb>();
+    QVERIFY(bomb && bomb->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(bomb));
+    auto* target = game.child<QPushButton>(qPrintable(button));
+
+    if (how == QLatin1String("click")) {
+        // As the window system delivers it, to the game window; not even pushed in.
+        QWindow* window = game.form->windowHandle();
+        const QPoint at = target->mapTo(game.form, target->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QVERIFY(!target->isDown());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    } else if (how == QLatin1String("Enter")) {
+        QTest::keyClick(target, Qt::Key_Return);
+    } else {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(target);
+        QVERIFY(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    // A screen reader's press clicks a moment later.
+    QTest::qWait(300);
+
+    QCOMPARE(game.count(), QStringLiteral("01"));
+    QCOMPARE(game.fakes.messageBox.count, 0L);
+    QVERIFY(game.goesOn());
+    QVERIFY(game.form->isVisible());
+    QVERIFY(target->isEnabled());
 }
 
 QTEST_MAIN(tst_FrmMain)

@@ -24,6 +24,9 @@ private Q_SLOTS:
     void frontToBack();
     void digitsOverThePicture();
     void threeDigitsWiden();
+    void labelsLieOnTheirParts_data();
+    void labelsLieOnTheirParts();
+    void lineAlongTheRim();
     void fileSequenceFromLoad();
     void timerTicksByItself();
     void failedPictureKeepsTheShownOne();
@@ -70,6 +73,63 @@ int countNear(const QImage& image, QRect area, const QColor& colour, int toleran
     return n;
 }
 
+// The parts of the bomb picture that the labels and the line are laid over, told by their hues.
+enum class Part { Body, Window, Rim, Pot, Elsewhere };
+
+Part partShowing(const QColor& colour) {
+    const int hue = colour.hslHue();
+    const qreal lightness = colour.lightnessF();
+    if (hue < 0 || colour.hslSaturationF() < 0.15)
+        return Part::Elsewhere; // the white ground, the fuse, the line
+    if (hue >= 300 || hue < 10) // the body's light pinks, not its darker outline and folds
+        return lightness >= 0.6 ? Part::Body : Part::Elsewhere;
+    if (hue < 40)
+        return Part::Pot;
+    if (hue >= 80 && hue < 160)
+        return Part::Rim;
+    if (hue >= 180 && hue < 240)
+        return lightness >= 0.75 ? Part::Window : Part::Elsewhere;
+    return Part::Elsewhere; // the gold of the rivets, the spark's yellow
+}
+
+// The pixels of a picture stretched over `shown` whose centres lie in `area`, both rectangles
+// in the form's pixels.
+QRect picturePixels(const QRect& area, const QRect& shown, QSize picture) {
+    const qreal sx = qreal(picture.width()) / shown.width();
+    const qreal sy = qreal(picture.height()) / shown.height();
+    const QRectF r = QRectF(area.translated(-shown.topLeft()));
+    const auto first = [](qreal edge) {
+        return int(std::ceil(edge - 0.5));
+    };
+    return QRect(QPoint(first(r.left() * sx), first(r.top() * sy)),
+                 QPoint(first(r.right() * sx) - 1, first(r.bottom() * sy) - 1));
+}
+
+// Empty when every pixel of the area shows the part; else how many do not, and the first.
+QString strays(const QImage& image, const QRect& area, Part part) {
+    int count = 0;
+    QString first;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (partShowing(colour) == part)
+                continue;
+            if (count++ == 0)
+                first = QStringLiteral("(%1,%2) %3").arg(x).arg(y).arg(colour.name());
+        }
+    if (count == 0)
+        return {};
+    return QStringLiteral("%1 of %2 pixels, the first %3")
+        .arg(count)
+        .arg(area.width() * area.height())
+        .arg(first);
+}
+
+// The built-in picture at its own size, 615 x 811.
+QImage builtInPicture() {
+    return QImage(QStringLiteral(":/assets/bomb.jpg")).convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 GameScreen& tst_GameScreen::start(int maxNumber, int maxAdd) {
@@ -102,7 +162,7 @@ void tst_GameScreen::window() {
         QCOMPARE(font.weight(), QFont::Normal);
         QCOMPARE(QFontInfo(font).family(), rt::ProgramFontFamily);
     }
-    // The three labels start where the design puts them, at the height of one 18-point line.
+    // The three labels start where the layout puts them, at the height of one 18-point line.
     QCOMPARE(child("lblTitle")->pos(), QPoint(28, 4));
     QCOMPARE(child("lblNumber")->y(), 103);
     QCOMPARE(child("lblMaxNumber")->y(), 133);
@@ -156,6 +216,68 @@ void tst_GameScreen::threeDigitsWiden() {
     QVERIFY(number->width() >= number->fontMetrics().horizontalAdvance(number->text()));
     QVERIFY(std::abs(number->geometry().center().x() - two.center().x()) <= 1);
     QCOMPARE(number->y(), two.y());
+}
+
+void tst_GameScreen::labelsLieOnTheirParts_data() {
+    QTest::addColumn<int>("maxNumber");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Part>("part");
+    QTest::newRow("count") << 21 << 0 << QByteArray("lblNumber") << QStringLiteral("00")
+                           << Part::Body;
+    // A bomb number of 0 is never reached: the count runs on past 99.
+    QTest::newRow("count of three digits")
+        << 0 << 100 << QByteArray("lblNumber") << QStringLiteral("100") << Part::Body;
+    QTest::newRow("bomb number") << 21 << 0 << QByteArray("lblMaxNumber") << QStringLiteral("21")
+                                 << Part::Window;
+    QTest::newRow("bomb number of three digits")
+        << 999 << 0 << QByteArray("lblMaxNumber") << QStringLiteral("999") << Part::Window;
+}
+
+// Every pixel of the built-in picture under the count's box is the body's light pink, and every
+// one under the bomb number's box the window's light blue: the black digits stay readable. The
+// fuse's frames are drawn from the same source at the same proportions.
+void tst_GameScreen::labelsLieOnTheirParts() {
+    QFETCH(int, maxNumber);
+    QFETCH(int, presses);
+    QFETCH(QByteArray, label);
+    QFETCH(QString, text);
+    QFETCH(Part, part);
+    // With no limit on the presses, the turn never ends.
+    start(maxNumber, 0);
+    for (int i = 0; i < presses; ++i)
+        m_game->add()->click();
+    QVERIFY(m_game->goesOn());
+    QCOMPARE(child<rt::Label>(label)->text(), text);
+
+    const QImage picture = builtInPicture();
+    QCOMPARE(picture.size(), QSize(615, 811));
+    const QRect area =
+        picturePixels(child(label)->geometry(), imgBomb()->geometry(), picture.size());
+    QVERIFY(!area.isEmpty());
+    QVERIFY(picture.rect().contains(area));
+    const QString wrong = strays(picture, area, part);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// The line runs along the rim's lower edge: at both of its ends, clear of the body and the
+// window, the built-in picture shows the rim just above it and the pot just below.
+void tst_GameScreen::lineAlongTheRim() {
+    start();
+    const QImage picture = builtInPicture();
+    const QRect line = child("Line1")->geometry();
+    const auto under = [&](const QRect& area) {
+        return picturePixels(area, imgBomb()->geometry(), picture.size());
+    };
+    constexpr int EndLength = 10;
+    for (const QRect& end : {QRect(line.left(), line.top(), EndLength, 1),
+                             QRect(line.right() - EndLength + 1, line.top(), EndLength, 1)}) {
+        const QString above = strays(picture, under(end.translated(0, -1)), Part::Rim);
+        QVERIFY2(above.isEmpty(), qPrintable(QStringLiteral("above: ") + above));
+        const QString below = strays(picture, under(end.translated(0, 1)), Part::Pot);
+        QVERIFY2(below.isEmpty(), qPrintable(QStringLiteral("below: ") + below));
+    }
 }
 
 // From the load the built-in picture shows; then every tick asks for the other file, the first

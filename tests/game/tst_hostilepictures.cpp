@@ -6,19 +6,23 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace picturefiles;
 
 // Files that are not what the fuse expects, put where the game screen reads bomb002.jpg: each
 // is refused or shown at the control's size, and no load takes more than a little memory. At
 // the game screen a refused file leaves the shown picture as it was, the next tick shows the
-// sound bomb001.jpg, and the game goes on.
+// sound bomb001.jpg, and the game goes on. Run as root, the files are read as nobody, who is
+// refused what a file's mode forbids, as a player is.
 class tst_HostilePictures : public QObject {
     Q_OBJECT
 
@@ -30,6 +34,7 @@ private Q_SLOTS:
     void tick();
     void windowGoesOn_data();
     void windowGoesOn();
+    void giantInItsOwnProcess();
 
 private:
     // Makes the named case's file (or what stands in its place) at path; false when it cannot
@@ -44,9 +49,71 @@ namespace {
 // A sound picture of the shown size needs well under 1 MB, and so does a scaled decode of a
 // baseline file of any size; a whole decode of a giant needs hundreds.
 constexpr long MemoryBoundKb = 32 * 1024;
+// Read in a process of its own, the photo adds to the peak only the few rows it holds at a time,
+// lost in the ±0.15 MB that two processes' peaks differ by; its whole picture at 1/8 of its size
+// would take 3 MB.
+constexpr long AloneBoundKb = 1024;
 
 QString peakGrowth(long kb) {
     return QStringLiteral("peak grew by %1 kB").arg(kb);
+}
+
+// While one lives, a process run as root checks its file access as nobody (user and group
+// 65534, no supplementary groups): root reads a file whatever its mode. Root's ids stay saved and
+// are taken back at its end. In a process not run as root it changes nothing.
+class AsNobody {
+public:
+    AsNobody() {
+        if (geteuid() != 0)
+            return;
+        m_groups.resize(std::size_t(getgroups(0, nullptr)));
+        m_groups.resize(std::size_t(getgroups(int(m_groups.size()), m_groups.data())));
+        m_group = getegid();
+        m_dropped = true;
+        m_ok = setgroups(0, nullptr) == 0 && setegid(Nobody) == 0 && seteuid(Nobody) == 0;
+    }
+    ~AsNobody() {
+        if (m_dropped && (seteuid(0) != 0 || setegid(m_group) != 0 ||
+                          setgroups(m_groups.size(), m_groups.data()) != 0))
+            qFatal("could not take back root's ids");
+    }
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+
+    bool ok() const { return m_ok; }
+
+private:
+    static constexpr uid_t Nobody = 65534;
+    std::vector<gid_t> m_groups;
+    gid_t m_group = 0;
+    bool m_dropped = false;
+    bool m_ok = true;
+};
+
+// By how much reading the picture at path at the shown size raises the peak resident memory of a
+// fresh process, in kB; -1, with what went wrong in why, when it is not read.
+long peakGrowthAlone(const QString& path, QString* why) {
+    QProcess reader;
+    reader.start(QStringLiteral(QUIBBET_PICTUREPEAK), {path});
+    bool read = false;
+    const bool ended = reader.waitForFinished(60000) &&
+                       reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0;
+    const long kb = reader.readAllStandardOutput().trimmed().toLong(&read);
+    if (ended && read)
+        return kb;
+    *why = QStringLiteral("%1 was not read (status %2): %3")
+               .arg(path, QString::number(reader.exitCode()),
+                    QString::fromLocal8Bit(reader.readAllStandardError()));
+    return -1;
+}
+
+// A folder for one case's files that the user nobody may pass through, as a player's program
+// folder.
+bool passable(const QTemporaryDir& dir) {
+    using P = QFileDevice::Permission;
+    return dir.isValid() &&
+           QFile::setPermissions(dir.path(), P::ReadOwner | P::WriteOwner | P::ExeOwner |
+                                                 P::ExeGroup | P::ExeOther);
 }
 
 } // namespace
@@ -102,13 +169,8 @@ bool tst_HostilePictures::make(const QString& kind, const QString& path, QString
         return true;
     if (kind == u"directory")
         return QDir().mkpath(path);
-    if (kind == u"unreadable") {
-        if (geteuid() == 0) {
-            *why = QStringLiteral("running as root, which reads a file whatever its mode");
-            return false;
-        }
+    if (kind == u"unreadable")
         return write(path, m_jpeg) && QFile::setPermissions(path, QFileDevice::Permissions());
-    }
     if (kind == u"empty")
         return write(path, {});
     if (kind == u"endless")
@@ -158,7 +220,7 @@ void tst_HostilePictures::load() {
     QFETCH(bool, shown);
     QFETCH(bool, quarters);
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    QVERIFY(passable(dir));
     const QString path = dir.filePath(QStringLiteral("bomb002.jpg"));
     QString why;
     if (!make(kind, path, &why)) {
@@ -166,10 +228,17 @@ void tst_HostilePictures::load() {
         QSKIP(qPrintable(why));
     }
 
+    const AsNobody reader;
+    QVERIFY(reader.ok());
+    // What the reader is refused is the file's own doing, not its folder's. (QFileInfo asks with
+    // the real user's ids, which stay root's.)
+    struct stat status {};
+    QVERIFY2(kind == u"missing" || lstat(QFile::encodeName(path).constData(), &status) == 0,
+             "the file is out of the reader's reach");
     rt::QtPictures pictures;
-    const std::unique_ptr<rt::PictureReader> reader = pictures.reader();
+    const std::unique_ptr<rt::PictureReader> pictureReader = pictures.reader();
     const long before = peakResidentKb();
-    const Answered answered = readThrough(*reader, path, ShownSize);
+    const Answered answered = readThrough(*pictureReader, path, ShownSize);
     const long grown = peakResidentKb() - before;
     QVERIFY2(answered.came, "no answer");
     const std::optional<QImage>& image = answered.picture;
@@ -188,7 +257,7 @@ void tst_HostilePictures::tick() {
     QFETCH(QString, kind);
     QFETCH(bool, shown);
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    QVERIFY(passable(dir));
     QString why;
     if (!make(kind, dir.filePath(QStringLiteral("bomb002.jpg")), &why)) {
         QVERIFY2(!why.isEmpty(), "could not make the file");
@@ -201,6 +270,9 @@ void tst_HostilePictures::tick() {
     const QImage before = game.shown();
     QVERIFY(!before.isNull());
 
+    // The next tick's sound file shows that the folder is within the reader's reach.
+    const AsNobody reader;
+    QVERIFY(reader.ok());
     const long peak = peakResidentKb();
     QVERIFY(game.tick());
     const long grown = peakResidentKb() - peak;
@@ -276,6 +348,26 @@ void tst_HostilePictures::windowGoesOn() {
     QVERIFY2(game.shown() != before, "no picture came");
     if (kind == u"48 megapixels")
         QVERIFY2(showsQuarters(game.shown()), "not the picture the file holds");
+}
+
+// The 48-megapixel photo and a tiny file, each read at the shown size in a fresh process: the
+// photo raises the peak by little more than the tiny file does, which a decode that held the
+// whole picture, even at 1/8 of its size, would not.
+void tst_HostilePictures::giantInItsOwnProcess() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString giant = dir.filePath(QStringLiteral("giant.jpg"));
+    const QString tiny = dir.filePath(QStringLiteral("tiny.jpg"));
+    QVERIFY(write(giant, streamedJpeg({8000, 6000})));
+    QVERIFY(write(tiny, jpeg(quarters(QSize(1, 1)))));
+    QString why;
+    const long giantKb = peakGrowthAlone(giant, &why);
+    QVERIFY2(giantKb >= 0, qPrintable(why));
+    const long tinyKb = peakGrowthAlone(tiny, &why);
+    QVERIFY2(tinyKb >= 0, qPrintable(why));
+    QVERIFY2(giantKb - tinyKb <= AloneBoundKb,
+             qPrintable(QStringLiteral("the photo's peak passed the tiny file's by %1 kB")
+                            .arg(giantKb - tinyKb)));
 }
 
 QTEST_MAIN(tst_HostilePictures)

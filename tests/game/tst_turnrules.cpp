@@ -20,7 +20,8 @@ private Q_SLOTS:
 void tst_TurnRules::presses_data() {
     QTest::addColumn<QString>("bombNumber");
     QTest::addColumn<int>("maxAdd");
-    // What each press leads to, a letter a press: P plays on, H hands over, E explodes.
+    // What each press leads to, a letter a press: P plays on, H hands over, E explodes, O finds
+    // the game over.
     QTest::addColumn<QString>("outcomes");
 
     QTest::newRow("three per turn") << "21" << 3 << "PPHPPHP";
@@ -33,7 +34,7 @@ void tst_TurnRules::presses_data() {
     QTest::newRow("the bomb with one per turn") << "3" << 1 << "HHE";
     QTest::newRow("bomb 0 is never reached") << "0" << 2 << "PHPH";
     QTest::newRow("a negative bomb is never reached") << "-5" << 2 << "PHP";
-    QTest::newRow("past the bomb, the count plays on") << "2" << 5 << "PEPP";
+    QTest::newRow("after the bomb, nothing changes") << "2" << 5 << "PEOO";
 }
 
 void tst_TurnRules::presses() {
@@ -43,15 +44,26 @@ void tst_TurnRules::presses() {
 
     game::TurnRules rules;
     for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        const std::int16_t numberBefore = rules.number();
         const std::int16_t addCountBefore = rules.addCount();
         const Next next = rules.press(bombNumber, std::int16_t(maxAdd));
-        QCOMPARE(rules.number(), std::int16_t(i + 1));
+        const bool over = outcomes[i] == u'O';
+        QCOMPARE(rules.number(), std::int16_t(over ? numberBefore : numberBefore + 1));
+        QCOMPARE(rules.gameOver(), over || outcomes[i] == u'E');
         switch (outcomes[i].unicode()) {
         case u'E':
             QCOMPARE(next, Next::Explosion);
             // The exploding press counts nowhere but in the count.
             QCOMPARE(rules.addCount(), addCountBefore);
             QVERIFY(!rules.turnOver());
+            break;
+        case u'O':
+            QCOMPARE(next, Next::GameOver);
+            QCOMPARE(rules.addCount(), addCountBefore);
+            // Nor does a hand-over start a turn.
+            rules.handOver();
+            QCOMPARE(rules.addCount(), addCountBefore);
+            QCOMPARE(rules.number(), numberBefore);
             break;
         case u'H':
             QCOMPARE(next, Next::HandOver);

@@ -69,7 +69,7 @@ void tst_Label::matchesQLabel() {
     theirs.setText(text);
     ours.setText(text);
     for (QWidget* label : {static_cast<QWidget*>(&ours), static_cast<QWidget*>(&theirs)})
-        label->setFont(rt::designFont(look.points));
+        label->setFont(rt::formsFont(look.points));
     if (look.sunken) {
         ours.setSunkenBorder();
         theirs.setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
@@ -101,7 +101,7 @@ void tst_Label::fitsAfterEveryChange() {
     QFETCH(QString, how);
     QWidget form;
     rt::Label label(&form);
-    label.setFont(rt::designFont(18));
+    label.setFont(rt::formsFont(18));
     label.move(100, 30);
     label.setText(QStringLiteral("00"));
     label.setAutoSize(rt::Label::Anchor::Centre);
@@ -112,7 +112,7 @@ void tst_Label::fitsAfterEveryChange() {
     else if (how == u"property")
         QVERIFY(static_cast<QObject&>(label).setProperty("text", QStringLiteral("100")));
     else
-        label.setFont(rt::designFont(36));
+        label.setFont(rt::formsFont(36));
 
     QVERIFY(label.width() > before.width());
     QCOMPARE(label.size(), label.sizeHint());

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void enterStarts();
     void lengthLimits();
     void tabOrder();
+    void focusSelectsTheEntry();
     void helpRequests_data();
     void helpRequests();
     void helpFailure_data();
@@ -114,8 +115,8 @@ void tst_FrmIndex::entries_data() {
     QTest::addColumn<int>("storedNumber");
     QTest::addColumn<int>("storedAdd");
 
-    QTest::newRow("designed entries") << "21"
-                                      << "3" << true << 21 << 3;
+    QTest::newRow("the entries the screen opens with") << "21"
+                                                       << "3" << true << 21 << 3;
     QTest::newRow("zero and negative") << "0"
                                        << "-1" << true << 0 << -1;
     QTest::newRow("bomb below the limit") << "2"
@@ -261,6 +262,29 @@ void tst_FrmIndex::tabOrder() {
         QCOMPARE(QApplication::focusWidget(), next);
         QCOMPARE(drawnDefault(), QStringList{QString::fromLatin1(drawn)});
     }
+}
+
+// As in a dialog: the box that gets the focus as the screen opens, or by Tab, shows its entry
+// selected, so that typing replaces it; a click places the caret.
+void tst_FrmIndex::focusSelectsTheEntry() {
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QLineEdit* number = box("txtMaxNumber");
+    QLineEdit* add = box("txtMaxAdd");
+    QCOMPARE(QApplication::focusWidget(), number);
+    QCOMPARE(number->selectedText(), QStringLiteral("21"));
+    QTest::keyClicks(number, QStringLiteral("30"));
+    QCOMPARE(number->text(), QStringLiteral("30"));
+
+    QTest::keyClick(number, Qt::Key_Tab);
+    QCOMPARE(add->selectedText(), QStringLiteral("3"));
+    QTest::keyClick(add, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(number->selectedText(), QStringLiteral("30"));
+
+    QTest::mouseClick(add, Qt::LeftButton, {}, QPoint(add->width() - 4, add->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), add);
+    QVERIFY(!add->hasSelectedText());
+    QTest::keyClicks(add, QStringLiteral("5"));
+    QCOMPARE(add->text(), QStringLiteral("35"));
 }
 
 void tst_FrmIndex::helpRequests_data() {

@@ -23,7 +23,7 @@ public:
     // From the next tick on, the fuse reads its pictures from this program folder.
     void readPicturesFrom(const QString& folder);
 
-    // The game screen's control of that design name, or null.
+    // The game screen's control of that name in the layout, or null.
     template <typename W = QWidget> W* child(const char* name) const {
         return form ? form->findChild<W*>(QString::fromLatin1(name)) : nullptr;
     }

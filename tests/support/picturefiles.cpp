@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <jpeglib.h>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 namespace picturefiles {
@@ -143,10 +142,19 @@ Answered readThrough(rt::PictureReader& reader, const QString& path, QSize size)
     return QTest::qWaitFor([&] { return answered->came; }, 30000) ? *answered : Answered();
 }
 
+// VmHWM rather than getrusage's ru_maxrss, which keeps the peak of what the process ran before
+// its exec too: a program that a large test starts would report the test's peak.
 long peakResidentKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    long kb = -1;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (kb < 0 && std::fgets(line, sizeof line, status))
+            std::sscanf(line, "VmHWM: %ld", &kb);
+        std::fclose(status);
+    }
+    if (kb < 0)
+        qFatal("no VmHWM in /proc/self/status");
+    return kb;
 }
 
 double meanDifference(const QImage& a, const QImage& b) {

@@ -48,7 +48,7 @@ struct Answered {
 };
 Answered readThrough(rt::PictureReader& reader, const QString& path, QSize size);
 
-// The process's peak resident memory so far, in kB.
+// The process's peak resident memory so far, in kB, since its last exec.
 long peakResidentKb();
 
 // Mean difference of two pictures of the same size, per pixel and channel (0..255).

@@ -5,7 +5,7 @@ except every font that has Japanese kana, as on a Windows without a Japanese fon
 
 Checks, each against the X server's view of Wine's windows:
 - the start screen maps at the screen's top-left corner with its caption labels' texts drawn;
-- Enter starts a game with the designed entries (21, at most 3 a turn): a whole game played with
+- Enter starts a game with the entries the start screen opens with (21, at most 3 a turn): a whole game played with
   keys brings the hand-over message after every third press and the explosion at the 21st;
 - the explosion window covers the whole screen in red with the sound word drawn, and "終了"
   ends the program with exit status 0;
@@ -14,7 +14,9 @@ Checks, each against the X server's view of Wine's windows:
 It also times the program's start to its start screen mapped, against the benchmark's floor
 program (FLOOR, a minimal Qt Widgets program built for Windows), alternating, medians.
 
-Usage: check_wine.py FOLDER ARTEFACTS FLOOR. Screenshots and Wine's output go to ARTEFACTS.
+Usage: check_wine.py FOLDER ARTEFACTS FLOOR, on an X server of its own of 1024 x 768 pixels with no
+window manager (tests/support/xserver.sh -screen 0 1024x768x24 -- check_wine.py ...).
+Screenshots and Wine's output go to ARTEFACTS.
 Every wait polls until a deadline; every process started here is ended before it returns.
 """
 
@@ -141,8 +143,8 @@ class Program:
 
 
 class Wine:
-    """Xvfb, a fresh Wine prefix with the program installed in it, and the X connection that
-    follows the windows Wine maps. Use as a context manager."""
+    """A fresh Wine prefix with the program installed in it, and the X connection (to the X
+    server of DISPLAY) that follows the windows Wine maps. Use as a context manager."""
 
     def __init__(self, folder, artefacts, floor):
         self.folder = folder.resolve()
@@ -169,27 +171,19 @@ class Wine:
             subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True, timeout=30)
         if hasattr(self, "x"):
             self.x.close()
-        if hasattr(self, "xvfb"):
-            self.xvfb.terminate()
-            self.xvfb.wait()
         shutil.rmtree(self.work, ignore_errors=True)
 
     def _start_x(self):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp"], pass_fds=(write,), stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            ready, _, _ = select.select([numbers], [], [], DEADLINE)
-            if not ready:
-                raise RuntimeError("Xvfb did not start")
-            self.display_name = ":" + numbers.readline().strip()
+        # The X server is the one the caller started for this run (tests/support/xserver.sh).
+        self.display_name = os.environ["DISPLAY"]
         self.x = xdisplay.Display(self.display_name)
         # A window may go between its event and a request about it: that is no error here.
         self.x.set_error_handler(lambda error, request: None)
         self.root = self.x.screen().root
+        geometry = self.root.get_geometry()
+        if (geometry.width, geometry.height) != SCREEN:
+            raise RuntimeError(f"the X server's screen is {geometry.width} x {geometry.height}, "
+                               f"not {SCREEN[0]} x {SCREEN[1]}")
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self.x.sync()
 
@@ -371,7 +365,7 @@ def play_game(wine):
                                  wine.window_gone("the start screen to go", start)):
         return
     wine.screenshot("game", game_box)
-    # The designed entries: the bomb number 21, at most 3 presses a turn. Every third press
+    # The entries the start screen opens with: the bomb number 21, at most 3 presses a turn. Every third press
     # hands over with a message box, until the 21st reaches the bomb number.
     for press in range(1, 21):
         wine.key(game_box, "Return")

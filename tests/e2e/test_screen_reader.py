@@ -1,0 +1,121 @@
+"""A whole game with the keyboard alone while Debian's Orca screen reader runs, as a blind
+player meets it: what Orca says at each step, and a program that answers it at once."""
+
+import os
+
+import pyatspi
+
+from harness import (Case, cpu_seconds, find, has_state, key, run, text_of, type_text,
+                     wait_for, x_window_for)
+
+# The most processor time the program may take for one key and what the screen reader asks of
+# it after that key.
+BURST = 1.0
+
+
+def spoken(*words):
+    """A probe: the utterances hold the words in that order (something at all, for no word
+    but "")."""
+    def probe(said):
+        if not said:
+            return False
+        heard = "\n".join(said)
+        at = 0
+        for word in words:
+            at = heard.find(word, at)
+            if at < 0:
+                return False
+            at += len(word)
+        return True
+    return probe
+
+
+class WithScreenReader(Case):
+    def step(self, what, keys, *words, hold=None):
+        """Presses the keys (hold: a modifier held down until the screen reader has spoken),
+        waits for the screen reader to say the words, and checks the program's processor time
+        meanwhile. Returns what the screen reader said."""
+        pid = self.program.process.pid
+        before = cpu_seconds(pid)
+        try:
+            if hold:
+                run("xdotool", "keydown", hold)
+                run("xdotool", "key", *keys)
+            else:
+                key(*keys)
+            said = self.reader.wait(f"the screen reader to say {words} after {what}",
+                                    spoken(*words))
+        except AssertionError as error:
+            raise AssertionError(f"{error}; meanwhile the program used "
+                                 f"{cpu_seconds(pid) - before:.1f} s of processor time") from None
+        finally:
+            if hold:
+                run("xdotool", "keyup", hold)
+        used = cpu_seconds(pid) - before
+        self.assertLessEqual(used, BURST, f"processor time for {what}")
+        return said
+
+    def navigate_box(self, name, content, first):
+        """Word by word both ways, then to the start and the end: the whole entry each time by
+        words, its first character at the start."""
+        for what, keys, unit, hold in ((f"ctrl+Left in {name}", ["Left"], content, "ctrl"),
+                                       (f"ctrl+Right in {name}", ["Right"], content, "ctrl"),
+                                       (f"Home in {name}", ["Home"], first, None)):
+            self.assertEqual(self.step(what, keys, unit, hold=hold)[-1], unit, what)
+        # At the end there is no character: Orca says so in its own words.
+        self.step(f"End in {name}", ["End"], "")
+
+    def test_a_whole_game_with_orca(self):
+        self.reader = self.start_screen_reader()
+        # Qt's bridge hands each key to the screen reader with a copy of it, and loses the copy
+        # when the key's window has gone before the answer comes (the key that closes the
+        # hand-over box, say): a leak of Qt's own, which the sanitizer tree would report at the
+        # end. The other cases check the program's leaks; a build without the sanitizer ignores
+        # the option.
+        sanitizer = os.environ.get("ASAN_OPTIONS", "")
+        self.program = program = self.start(
+            {"ASAN_OPTIONS": (sanitizer + ":" if sanitizer else "") + "detect_leaks=0"})
+        start = self.start_screen(program)
+        bomb_box = find(start, pyatspi.ROLE_TEXT, "ボンバーナンバー")
+
+        # The start screen: each box by its label, then its whole content.
+        self.reader.wait("the bomb-number box read with its content",
+                         spoken("Quibbet 1.1", "ボンバーナンバー", "21"))
+        self.assertTrue(has_state(bomb_box, pyatspi.STATE_FOCUSED))
+        self.navigate_box("the bomb-number box", "21", "2")
+        self.step("ctrl+a", ["ctrl+a"], "")
+        type_text("5")
+        wait_for("5 typed as the bomb number", lambda: text_of(bomb_box) == "5")
+        self.step("Tab", ["Tab"], "最大追加ナンバー", "3")
+        self.navigate_box("the most-presses box", "3", "3")
+
+        # The game screen: each press says the new count and the bomb number; the third hands
+        # over, and the box is read as it always was.
+        self.step("Return on the start screen", ["Return"], "Quibbet 1.1", "＋")
+        game = self.game_screen(program)
+        self.step("the first press", ["Return"], "01、ボンバーナンバー 5")
+        self.step("the second press", ["Return"], "02、ボンバーナンバー 5")
+        self.step("the third press", ["Return"], "03、ボンバーナンバー 5", "alert",
+                  "Quibbet 1.1", "次の人に交代して下さい。", "OK push button")
+        self.step("Return in the hand-over box", ["Return"], "＋")
+
+        # The screen reviewed line by line upwards from the buttons: the numbers, then the
+        # picture by its name.
+        for _ in range(6):
+            if "爆弾" in self.step("the line above in flat review", ["KP_Home"], ""):
+                break
+        else:
+            self.fail("flat review never reached the picture's name")
+        # What tells the two numbers apart for any screen reader.
+        self.assertEqual([label.description for label in self.labels(game)],
+                         ["現在の数", "ボンバーナンバー"])
+        self.assertEqual(find(game, pyatspi.ROLE_IMAGE).name, "爆弾")
+
+        # The explosion: announced by the sound word, with its button.
+        self.step("the fourth press", ["Return"], "04、ボンバーナンバー 5")
+        self.step("the losing press", ["Return"], "う゛ぉーーーん", "終了 push button")
+        bomb = self.explosion_screen(program)
+        self.assertEqual(bomb.name, "う゛ぉーーーん")
+        self.wait_focus(x_window_for(program, bomb), "the explosion window to get the input focus")
+        key("Return")
+        self.assertEqual(program.wait_exit(), 0)
