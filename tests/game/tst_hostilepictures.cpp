@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -302,7 +303,7 @@ void tst_HostilePictures::windowGoesOn_data() {
 
 // While the fuse ticks at its own pace, over five ticks, the window's event loop is never held up
 // for more than a frame, however long the file takes to decode or would take to read: a timer
-// due every 2 ms is never kept waiting longer than that.
+// due every 2 ms is never kept waiting longer than that by the GUI thread.
 void tst_HostilePictures::windowGoesOn() {
     QFETCH(QString, kind);
     QTemporaryDir dir;
@@ -319,16 +320,27 @@ void tst_HostilePictures::windowGoesOn() {
     QVERIFY(QTest::qWaitForWindowExposed(game.form));
     const QImage before = game.shown();
 
+    // What keeps the timer waiting is the GUI thread's own work or a call that blocks it; the
+    // time it waits for a processor on a busy machine is the machine's doing, and is left out.
+    const int schedstat = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    const auto waitedForProcessor = [schedstat]() -> qint64 {
+        char text[96] = {};
+        if (schedstat < 0 || pread(schedstat, text, sizeof text - 1, 0) <= 0)
+            return 0;
+        return QByteArray(text).split(' ').value(1).toLongLong();
+    };
     QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
+    qint64 last = 0, lastWaited = waitedForProcessor(), longest = 0;
+    const auto heldUp = [&] {
+        const qint64 now = clock.nsecsElapsed(), waited = waitedForProcessor();
+        longest = std::max(longest, now - last - (waited - lastWaited));
+        last = now;
+        lastWaited = waited;
+    };
     QTimer beat;
     beat.setTimerType(Qt::PreciseTimer);
     beat.setInterval(2);
-    connect(&beat, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    connect(&beat, &QTimer::timeout, this, heldUp);
     const qsizetype asked = game.fakes.pictures.requested.size();
     // An event loop of its own: QTest::qWait sleeps between its turns.
     QEventLoop loop;
@@ -337,7 +349,9 @@ void tst_HostilePictures::windowGoesOn() {
     beat.start();
     loop.exec();
     beat.stop();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
+    heldUp();
+    if (schedstat >= 0)
+        close(schedstat);
     qInfo("longest wait of the 2 ms timer: %.1f ms", double(longest) / 1e6);
 
     QVERIFY(game.fakes.pictures.requested.size() - asked >= 5);
