@@ -1,7 +1,7 @@
-#include "mdlmain.h"
+#include "app/mdlmain.h"
 
-#include "forms.h"
-#include "frmindex.h"
+#include "rt/forms.h"
+#include "start/frmindex.h"
 
 namespace mdlMain {
 

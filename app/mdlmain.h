@@ -1,6 +1,6 @@
 #pragma once
 
-#include "product.h"
+#include "common/product.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "program.h"
+#include "app/program.h"
 
-#include "application.h"
-#include "forms.h"
-#include "mdlmain.h"
-#include "qtservices.h"
+#include "app/mdlmain.h"
+#include "rt/application.h"
+#include "rt/forms.h"
+#include "rt/qtservices.h"
 
 #include <QIcon>
 #include <QImageReader>

@@ -10,13 +10,13 @@
 //
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen) or on a display.
 
-#include "forms.h"
-#include "frmmain.h"
-#include "image.h"
-#include "mdlmain.h"
-#include "mdlpublic.h"
-#include "qthelp.h"
-#include "qtservices.h"
+#include "app/mdlmain.h"
+#include "common/mdlpublic.h"
+#include "game/frmmain.h"
+#include "rt/forms.h"
+#include "rt/image.h"
+#include "rt/qthelp.h"
+#include "rt/qtservices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "mdlpublic.h"
+#include "common/mdlpublic.h"
 
 namespace mdlPublic {
 

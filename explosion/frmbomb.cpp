@@ -1,9 +1,9 @@
-#include "frmbomb.h"
+#include "explosion/frmbomb.h"
 
-#include "fonts.h"
-#include "label.h"
-#include "twips.h"
-#include "windowhints.h"
+#include "rt/fonts.h"
+#include "rt/label.h"
+#include "rt/twips.h"
+#include "rt/windowhints.h"
 
 #include <QPushButton>
 #include <QShortcut>

@@ -10,13 +10,13 @@
 // alphabet of the characters that matter to the grammar; 0xE0..0xFE take the next two bytes as
 // one raw UTF-16 code unit, so any text (lone surrogates included) can be reached.
 
-#include "conversion.h"
-#include "entries.h"
-#include "forms.h"
-#include "frmindex.h"
-#include "frmmain.h"
-#include "mdlpublic.h"
-#include "support/fakeservices.h"
+#include "common/mdlpublic.h"
+#include "game/frmmain.h"
+#include "rt/conversion.h"
+#include "rt/forms.h"
+#include "start/entries.h"
+#include "start/frmindex.h"
+#include "tests/support/fakeservices.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "form.h"
-#include "fusesequence.h"
-#include "turnrules.h"
+#include "game/fusesequence.h"
+#include "game/turnrules.h"
+#include "rt/form.h"
 
 class QPushButton;
 class QTimer;

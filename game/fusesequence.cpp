@@ -1,4 +1,4 @@
-#include "fusesequence.h"
+#include "game/fusesequence.h"
 
 namespace game {
 

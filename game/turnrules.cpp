@@ -1,6 +1,6 @@
-#include "turnrules.h"
+#include "game/turnrules.h"
 
-#include "conversion.h"
+#include "rt/conversion.h"
 
 namespace game {
 

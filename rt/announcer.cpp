@@ -1,4 +1,4 @@
-#include "announcer.h"
+#include "rt/announcer.h"
 
 #include <QAccessible>
 #include <QWidget>

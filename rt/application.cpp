@@ -1,15 +1,15 @@
-#include "application.h"
+#include "rt/application.h"
 
-#include "announcer.h"
-#include "fonts.h"
-#include "form.h"
-#include "image.h"
-#include "label.h"
-#include "line.h"
-#include "runtimeerror.h"
-#include "services.h"
-#include "textbox.h"
-#include "textboxaccessible.h"
+#include "rt/announcer.h"
+#include "rt/fonts.h"
+#include "rt/form.h"
+#include "rt/image.h"
+#include "rt/label.h"
+#include "rt/line.h"
+#include "rt/runtimeerror.h"
+#include "rt/services.h"
+#include "rt/textbox.h"
+#include "rt/textboxaccessible.h"
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>

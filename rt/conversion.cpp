@@ -1,6 +1,6 @@
-#include "conversion.h"
+#include "rt/conversion.h"
 
-#include "runtimeerror.h"
+#include "rt/runtimeerror.h"
 
 #include <QString>
 #include <algorithm>

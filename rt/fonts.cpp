@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "rt/fonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "form.h"
+#include "rt/form.h"
 
-#include "background.h"
-#include "freshkeys.h"
-#include "label.h"
-#include "runtimeerror.h"
-#include "windowhints.h"
+#include "rt/background.h"
+#include "rt/freshkeys.h"
+#include "rt/label.h"
+#include "rt/runtimeerror.h"
+#include "rt/windowhints.h"
 
 #include <QApplication>
 #include <QCloseEvent>

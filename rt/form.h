@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services.h"
-#include "twips.h"
+#include "rt/services.h"
+#include "rt/twips.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "forms.h"
+#include "rt/forms.h"
 
-#include "form.h"
+#include "rt/form.h"
 
 #include <QTimer>
 #if defined(__GLIBC__)

@@ -1,4 +1,4 @@
-#include "freshkeys.h"
+#include "rt/freshkeys.h"
 
 #include <QApplication>
 #include <QHash>

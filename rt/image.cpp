@@ -1,4 +1,4 @@
-#include "image.h"
+#include "rt/image.h"
 
 #include <QPainter>
 

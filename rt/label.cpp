@@ -1,6 +1,6 @@
-#include "label.h"
+#include "rt/label.h"
 
-#include "background.h"
+#include "rt/background.h"
 
 #include <QAccessible>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "line.h"
+#include "rt/line.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "twips.h"
+#include "rt/twips.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "qthelp.h"
+#include "rt/qthelp.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "qtpictures.h"
+#include "rt/qtpictures.h"
 
-#include "regularfile.h"
+#include "rt/regularfile.h"
 
 #include <QCryptographicHash>
 #include <QFile>

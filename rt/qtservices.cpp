@@ -1,7 +1,7 @@
-#include "qtservices.h"
+#include "rt/qtservices.h"
 
-#include "freshkeys.h"
-#include "runtimeerror.h"
+#include "rt/freshkeys.h"
+#include "rt/runtimeerror.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "qthelp.h"
-#include "qtpictures.h"
-#include "services.h"
+#include "rt/qthelp.h"
+#include "rt/qtpictures.h"
+#include "rt/services.h"
 
 #include <memory>
 

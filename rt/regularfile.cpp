@@ -1,4 +1,4 @@
-#include "regularfile.h"
+#include "rt/regularfile.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "runtimeerror.h"
+#include "rt/runtimeerror.h"
 
 namespace rt {
 

@@ -1,4 +1,4 @@
-#include "textbox.h"
+#include "rt/textbox.h"
 
 #include <QFocusEvent>
 #include <QPainter>

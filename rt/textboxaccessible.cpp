@@ -1,6 +1,6 @@
-#include "textboxaccessible.h"
+#include "rt/textboxaccessible.h"
 
-#include "textbox.h"
+#include "rt/textbox.h"
 
 #include <QTextBoundaryFinder>
 #include <QValidator>

@@ -1,4 +1,4 @@
-#include "twips.h"
+#include "rt/twips.h"
 
 #include <QWidget>
 #include <cmath>

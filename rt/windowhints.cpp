@@ -1,4 +1,4 @@
-#include "windowhints.h"
+#include "rt/windowhints.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "entries.h"
+#include "start/entries.h"
 
-#include "conversion.h"
+#include "rt/conversion.h"
 
 namespace start {
 

@@ -1,15 +1,15 @@
-#include "frmindex.h"
+#include "start/frmindex.h"
 
-#include "entries.h"
-#include "fonts.h"
-#include "forms.h"
-#include "frmmain.h"
-#include "label.h"
-#include "mdlpublic.h"
-#include "product.h"
-#include "textbox.h"
-#include "title.h"
-#include "twips.h"
+#include "common/mdlpublic.h"
+#include "common/product.h"
+#include "common/title.h"
+#include "game/frmmain.h"
+#include "rt/fonts.h"
+#include "rt/forms.h"
+#include "rt/label.h"
+#include "rt/textbox.h"
+#include "rt/twips.h"
+#include "start/entries.h"
 
 #include <QLineEdit>
 #include <QPointer>

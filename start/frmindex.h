@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form.h"
+#include "rt/form.h"
 
 #include <array>
 

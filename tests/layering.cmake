@@ -4,8 +4,8 @@ cmake_minimum_required(VERSION 3.21)
 # → the start screen → the game screen → the explosion screen (each screen reaches the one it
 # shows) → what the screens have in common (common/) and the run-time layer (rt/) → Qt. This
 # checks the three places where that can break, and fails with each break it finds:
-#   - the includes of every source file of a program folder, in any form (a bare name, a path,
-#     a relative path, quotes or angle brackets);
+#   - the includes of every source file of a program folder, each written from the sources'
+#     root, in quotes or angle brackets;
 #   - the build: each folder builds one library of its own files (the shell its executable too)
 #     and links only the folders below it; the run-time layer links nothing of the program;
 #   - the README's table of the folders and their links, which must say what the build does.
@@ -47,7 +47,9 @@ function(folder_of path out)
 endfunction()
 
 # --- Includes --------------------------------------------------------------------------------
-# Every header of a program folder by its bare name (a .in template by the name it is made into).
+# Every include of a program header is written from the sources' root ("rt/form.h"), so that it
+# shows the layer it reaches; a header made by the build (common/product.h) counts as its
+# template. A bare name or a relative path to a program header is refused even within a folder.
 set(sources)
 foreach(layer IN LISTS layers)
     file(GLOB_RECURSE found ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp
@@ -57,10 +59,7 @@ foreach(layer IN LISTS layers)
         get_filename_component(name ${file} NAME)
         string(REGEX REPLACE "\\.in$" "" name "${name}")
         if(name MATCHES "\\.h$")
-            if(DEFINED header_${name})
-                fail("two headers are named ${name}: ${header_${name}}/ and ${layer}/")
-            endif()
-            set(header_${name} ${layer})
+            list(APPEND header_${name} ${layer})
         endif()
     endforeach()
 endforeach()
@@ -77,19 +76,19 @@ foreach(file IN LISTS sources)
         endif()
         set(included ${CMAKE_MATCH_1})
         get_filename_component(name ${included} NAME)
-        # A path resolves against the including file's folder first, then the sources' root;
-        # a bare name is looked up among the headers.
         set(to "")
-        if(included MATCHES "/")
-            foreach(base ${dir} ${SOURCE_DIR})
-                get_filename_component(path ${base}/${included} ABSOLUTE)
-                if(EXISTS ${path} OR EXISTS ${path}.in)
-                    folder_of(${path} to)
-                    break()
-                endif()
-            endforeach()
-        elseif(DEFINED header_${name})
-            set(to ${header_${name}})
+        get_filename_component(from_root ${SOURCE_DIR}/${included} ABSOLUTE)
+        get_filename_component(from_here ${dir}/${included} ABSOLUTE)
+        if(included MATCHES "^([a-z]+)/" AND CMAKE_MATCH_1 IN_LIST layers AND
+           (EXISTS ${from_root} OR EXISTS ${from_root}.in))
+            folder_of(${from_root} to)
+        elseif(EXISTS ${from_here} OR EXISTS ${from_here}.in)
+            fail("${shown} includes ${included} by a name that hides its layer: write it from "
+                 "the sources' root")
+            folder_of(${from_here} to)
+        elseif(NOT included MATCHES "/" AND DEFINED header_${name})
+            fail("${shown} includes ${included} by a bare name: write it from the sources' root")
+            list(GET header_${name} 0 to)
         endif()
         if(stem IN_LIST plain)
             get_filename_component(included_stem ${name} NAME_WE)

@@ -3,11 +3,11 @@
 // fuse ticks. Prints "fuse: shown" when the ticks replaced the built-in picture with the files
 // beside the executable, "fuse: kept" when they did not, "fuse: none" without a fuse timer.
 
-#include "forms.h"
-#include "frmindex.h"
-#include "frmmain.h"
-#include "program.h"
-#include "services.h"
+#include "app/program.h"
+#include "game/frmmain.h"
+#include "rt/forms.h"
+#include "rt/services.h"
+#include "start/frmindex.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

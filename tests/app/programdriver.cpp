@@ -18,11 +18,11 @@
 //
 // A scenario whose last step fails to end the program exits with status 43.
 
-#include "forms.h"
-#include "frmbomb.h"
-#include "frmindex.h"
-#include "frmmain.h"
-#include "program.h"
+#include "app/program.h"
+#include "explosion/frmbomb.h"
+#include "game/frmmain.h"
+#include "rt/forms.h"
+#include "start/frmindex.h"
 
 #include <QDir>
 #include <QFile>

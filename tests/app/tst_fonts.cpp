@@ -1,9 +1,9 @@
-#include "fonts.h"
-#include "forms.h"
-#include "frmbomb.h"
-#include "frmindex.h"
-#include "frmmain.h"
-#include "support/fakeservices.h"
+#include "explosion/frmbomb.h"
+#include "game/frmmain.h"
+#include "rt/fonts.h"
+#include "rt/forms.h"
+#include "start/frmindex.h"
+#include "tests/support/fakeservices.h"
 
 #include <QFile>
 #include <QFontInfo>

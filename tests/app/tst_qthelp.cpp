@@ -1,8 +1,8 @@
-#include "forms.h"
-#include "frmindex.h"
-#include "qthelp.h"
-#include "support/fakeservices.h"
-#include "support/texts.h"
+#include "rt/forms.h"
+#include "rt/qthelp.h"
+#include "start/frmindex.h"
+#include "tests/support/fakeservices.h"
+#include "tests/support/texts.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

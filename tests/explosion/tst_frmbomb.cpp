@@ -1,10 +1,10 @@
-#include "application.h"
-#include "fonts.h"
-#include "frmbomb.h"
-#include "label.h"
-#include "qtservices.h"
-#include "support/gamescreen.h"
-#include "support/keys.h"
+#include "explosion/frmbomb.h"
+#include "rt/application.h"
+#include "rt/fonts.h"
+#include "rt/label.h"
+#include "rt/qtservices.h"
+#include "tests/support/gamescreen.h"
+#include "tests/support/keys.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

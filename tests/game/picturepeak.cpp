@@ -4,8 +4,8 @@
 //   picturepeak FILE
 // Exits with status 1, printing nothing, when the picture is refused or not of that size.
 
-#include "qtpictures.h"
-#include "support/picturefiles.h"
+#include "rt/qtpictures.h"
+#include "tests/support/picturefiles.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "announcer.h"
-#include "frmbomb.h"
-#include "label.h"
-#include "support/gamescreen.h"
-#include "support/texts.h"
+#include "explosion/frmbomb.h"
+#include "rt/announcer.h"
+#include "rt/label.h"
+#include "tests/support/gamescreen.h"
+#include "tests/support/texts.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "qtpictures.h"
-#include "support/gamescreen.h"
-#include "support/picturefiles.h"
+#include "rt/qtpictures.h"
+#include "tests/support/gamescreen.h"
+#include "tests/support/picturefiles.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "fonts.h"
-#include "frmbomb.h"
-#include "image.h"
-#include "label.h"
-#include "support/gamescreen.h"
-#include "support/picturefiles.h"
-#include "support/texts.h"
-#include "twips.h"
+#include "explosion/frmbomb.h"
+#include "rt/fonts.h"
+#include "rt/image.h"
+#include "rt/label.h"
+#include "rt/twips.h"
+#include "tests/support/gamescreen.h"
+#include "tests/support/picturefiles.h"
+#include "tests/support/texts.h"
 
 #include <QFile>
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "support/gamescreen.h"
+#include "tests/support/gamescreen.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "runtimeerror.h"
-#include "turnrules.h"
+#include "game/turnrules.h"
+#include "rt/runtimeerror.h"
 
 #include <QTest>
 

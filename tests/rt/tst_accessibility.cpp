@@ -1,8 +1,8 @@
-#include "announcer.h"
-#include "application.h"
-#include "image.h"
-#include "line.h"
-#include "textbox.h"
+#include "rt/announcer.h"
+#include "rt/application.h"
+#include "rt/image.h"
+#include "rt/line.h"
+#include "rt/textbox.h"
 
 #include <QAccessible>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "conversion.h"
-#include "runtimeerror.h"
+#include "rt/conversion.h"
+#include "rt/runtimeerror.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "fonts.h"
-#include "label.h"
+#include "rt/fonts.h"
+#include "rt/label.h"
 
 #include <QLabel>
 #include <QTest>

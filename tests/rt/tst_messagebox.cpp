@@ -1,5 +1,5 @@
-#include "qtservices.h"
-#include "support/keys.h"
+#include "rt/qtservices.h"
+#include "tests/support/keys.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "fonts.h"
-#include "forms.h"
-#include "frmindex.h"
-#include "support/fakeservices.h"
-#include "textbox.h"
+#include "rt/fonts.h"
+#include "rt/forms.h"
+#include "rt/textbox.h"
+#include "start/frmindex.h"
+#include "tests/support/fakeservices.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,10 +1,10 @@
-#include "forms.h"
-#include "frmindex.h"
-#include "frmmain.h"
-#include "label.h"
-#include "mdlpublic.h"
-#include "support/fakeservices.h"
-#include "support/texts.h"
+#include "common/mdlpublic.h"
+#include "game/frmmain.h"
+#include "rt/forms.h"
+#include "rt/label.h"
+#include "start/frmindex.h"
+#include "tests/support/fakeservices.h"
+#include "tests/support/texts.h"
 
 #include <QClipboard>
 #include <QLineEdit>

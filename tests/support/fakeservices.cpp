@@ -1,6 +1,6 @@
-#include "fakeservices.h"
+#include "tests/support/fakeservices.h"
 
-#include "texts.h"
+#include "tests/support/texts.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtimeerror.h"
-#include "services.h"
+#include "rt/runtimeerror.h"
+#include "rt/services.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "gamescreen.h"
+#include "tests/support/gamescreen.h"
 
-#include "mdlpublic.h"
+#include "common/mdlpublic.h"
 
 #include <QDir>
 #include <QTimer>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "forms.h"
-#include "frmmain.h"
-#include "qtpictures.h"
-#include "support/fakeservices.h"
+#include "game/frmmain.h"
+#include "rt/forms.h"
+#include "rt/qtpictures.h"
+#include "tests/support/fakeservices.h"
 
 #include <QImage>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "keys.h"
+#include "tests/support/keys.h"
 
 #include <QApplication>
 #include <QHash>

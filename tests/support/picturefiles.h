@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services.h"
+#include "rt/services.h"
 
 #include <QByteArray>
 #include <QColor>
