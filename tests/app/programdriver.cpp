@@ -11,6 +11,9 @@
 //                               "終了"
 //   programdriver overflow      bomb number 0: presses until the count overflows; the error
 //                               box's text is printed and the box accepted
+//   programdriver second-error  the same, but while the error box is open "＋" is pressed
+//                               once more, which overflows again; any later box is printed and
+//                               accepted
 //   programdriver help          clicks "ヘルプ"; any box's text is printed and the box accepted;
 //                               once the request has an outcome (a box was shown, or the file
 //                               named by QUIBBET_TEST_RECORD exists and the opener has ended),
@@ -91,25 +94,42 @@ bool hasChildren() {
     return false;
 }
 
-// Accepts whatever modal box opens, after printing its title, text, buttons and icon.
-void acceptBoxes() {
+// Prints the modal box's title, text, buttons and icon.
+void sayBox(QMessageBox* box) {
+    boxShown = true;
+    const QList<QAbstractButton*> buttons = box->buttons();
+    const bool okOnly = buttons.size() == 1 && buttons[0]->text() == u"OK" &&
+                        box->buttonRole(buttons[0]) == QMessageBox::AcceptRole;
+    say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text() +
+        QStringLiteral(" | buttons: ") + (okOnly ? QStringLiteral("OK") : QStringLiteral("other")) +
+        QStringLiteral(" | icon: ") +
+        (box->icon() == QMessageBox::NoIcon ? QStringLiteral("none") : QStringLiteral("shown")));
+}
+
+// Runs onBox with each modal box that opens.
+void watchBoxes(const std::function<void(QMessageBox*)>& onBox) {
     auto* watcher = new QTimer(qApp);
-    QObject::connect(watcher, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxShown = true;
-            const QList<QAbstractButton*> buttons = box->buttons();
-            const bool okOnly = buttons.size() == 1 && buttons[0]->text() == u"OK" &&
-                                box->buttonRole(buttons[0]) == QMessageBox::AcceptRole;
-            say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text() +
-                QStringLiteral(" | buttons: ") +
-                (okOnly ? QStringLiteral("OK") : QStringLiteral("other")) +
-                QStringLiteral(" | icon: ") +
-                (box->icon() == QMessageBox::NoIcon ? QStringLiteral("none")
-                                                    : QStringLiteral("shown")));
-            box->accept();
-        }
+    QObject::connect(watcher, &QTimer::timeout, [onBox] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            onBox(box);
     });
     watcher->start(20);
+}
+
+// Accepts whatever modal box opens, after printing it.
+void acceptBoxes() {
+    watchBoxes([](QMessageBox* box) {
+        sayBox(box);
+        box->accept();
+    });
+}
+
+// Bomb number 0 and no limit: presses "＋" until the count overflows.
+void overflow(rt::Forms& forms) {
+    startGame(forms, QStringLiteral("0"), QStringLiteral("0"));
+    QPushButton* add = child<QPushButton>(forms.instance<frmMain>(), "cmdAdd");
+    for (int i = 0; i < 32768; ++i)
+        add->click();
 }
 
 void script(rt::Forms& forms, const QString& scenario) {
@@ -141,10 +161,20 @@ void script(rt::Forms& forms, const QString& scenario) {
         });
     } else if (scenario == QLatin1String("overflow")) {
         acceptBoxes();
-        startGame(forms, QStringLiteral("0"), QStringLiteral("0"));
-        QPushButton* add = child<QPushButton>(forms.instance<frmMain>(), "cmdAdd");
-        for (int i = 0; i < 32768; ++i)
-            add->click();
+        overflow(forms);
+    } else if (scenario == QLatin1String("second-error")) {
+        // As a screen reader's press or a timer's handler may fail while the box is open.
+        watchBoxes([&forms](QMessageBox* box) {
+            const bool first = !boxShown;
+            sayBox(box);
+            if (!first) {
+                box->accept();
+                return;
+            }
+            QPushButton* add = child<QPushButton>(forms.instance<frmMain>(), "cmdAdd");
+            lastStep([add] { add->click(); });
+        });
+        overflow(forms);
     } else if (scenario == QLatin1String("help")) {
         acceptBoxes();
         child<QPushButton>(forms.instance<frmIndex>(), "cmdHelp")->click();
