@@ -5,7 +5,7 @@ import os
 
 import pyatspi
 
-from harness import (TITLE, WORK, Case, centre_inside, find, outer_geometry, press, set_text,
+from harness import (NAME, TITLE, WORK, Case, centre_inside, find, outer_geometry, press, set_text,
                      transient_for, x_geometry)
 
 
@@ -30,7 +30,7 @@ class BoxesBelongToTheirWindow(Case):
         set_text(find(start, pyatspi.ROLE_TEXT, "ボンバーナンバー"), "x")
         press(find(start, pyatspi.ROLE_PUSH_BUTTON, "ゲーム開始"))
         refusal = program.wait_dialog("the refusal box")
-        self.assertEqual(refusal.name, "Quibbet")
+        self.assertEqual(refusal.name, NAME)
         self.assert_owned(program, refusal, start, "the refusal box")
         self.close_box(program, refusal)
 
