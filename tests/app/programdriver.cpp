@@ -11,9 +11,9 @@
 //                               "終了"
 //   programdriver overflow      bomb number 0: presses until the count overflows; the error
 //                               box's text is printed and the box accepted
-//   programdriver second-error  the same, but while the error box is open "＋" is pressed
-//                               once more, which overflows again; any later box is printed and
-//                               accepted
+//   programdriver second-error  the same, but while the error box is open a handler of the
+//                               game screen fails, as its timer's may (a button's does not run
+//                               then); any later box is printed and accepted
 //   programdriver help          clicks "ヘルプ"; any box's text is printed and the box accepted;
 //                               once the request has an outcome (a box was shown, or the file
 //                               named by QUIBBET_TEST_RECORD exists and the opener has ended),
@@ -24,7 +24,9 @@
 #include "app/program.h"
 #include "explosion/frmbomb.h"
 #include "game/frmmain.h"
+#include "rt/form.h"
 #include "rt/forms.h"
+#include "rt/values/runtimeerror.h"
 #include "start/frmindex.h"
 
 #include <QDir>
@@ -132,7 +134,7 @@ void overflow(rt::Forms& forms) {
         add->click();
 }
 
-void script(rt::Forms& forms, const QString& scenario) {
+void script(rt::Forms& forms, rt::Services& services, const QString& scenario) {
     if (scenario == QLatin1String("close-start")) {
         forms.instance<frmIndex>()->close();
     } else if (scenario == QLatin1String("close-game")) {
@@ -163,16 +165,18 @@ void script(rt::Forms& forms, const QString& scenario) {
         acceptBoxes();
         overflow(forms);
     } else if (scenario == QLatin1String("second-error")) {
-        // As a screen reader's press or a timer's handler may fail while the box is open.
-        watchBoxes([&forms](QMessageBox* box) {
+        watchBoxes([&forms, &services](QMessageBox* box) {
             const bool first = !boxShown;
             sayBox(box);
             if (!first) {
                 box->accept();
                 return;
             }
-            QPushButton* add = child<QPushButton>(forms.instance<frmMain>(), "cmdAdd");
-            lastStep([add] { add->click(); });
+            frmMain* game = forms.instance<frmMain>();
+            lastStep([&services, game] {
+                rt::dispatch(services, game,
+                             [] { throw rt::RuntimeError(rt::RuntimeError::Kind::Internal); });
+            });
         });
         overflow(forms);
     } else if (scenario == QLatin1String("help")) {
@@ -200,6 +204,7 @@ void script(rt::Forms& forms, const QString& scenario) {
 
 int main(int argc, char* argv[]) {
     const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    return runProgram(argc, argv,
-                      [&scenario](rt::Forms& forms, rt::Services&) { script(forms, scenario); });
+    return runProgram(argc, argv, [&scenario](rt::Forms& forms, rt::Services& services) {
+        script(forms, services, scenario);
+    });
 }
