@@ -3,9 +3,6 @@
 #include "rt/form.h"
 
 #include <QTimer>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace rt {
 
@@ -17,15 +14,6 @@ Forms::~Forms() {
         delete it->form.data();
     for (const QPointer<Form>& form : std::as_const(m_unloaded))
         delete form.data();
-}
-
-// glibc keeps what closed windows freed (their widgets, their back buffers, a message box's too)
-// mapped for reuse; given back before a form is made and once one has gone, each screen starts
-// from the least the program holds.
-void Forms::releaseFreedMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }
 
 Form* Forms::find(const QMetaObject& type) const {

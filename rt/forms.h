@@ -47,7 +47,8 @@ private:
     };
 
     Form* find(const QMetaObject& type) const;
-    // Gives the heap's free pages back to the system, where the C library allows.
+    // Gives the heap's free pages back to the system, where the C library allows: one file for
+    // each (freedmemory_glibc.cpp, freedmemory_other.cpp).
     static void releaseFreedMemory();
     // Registers the new instance, then runs its load; returns it.
     Form* load(const QMetaObject& type, Form* form);
