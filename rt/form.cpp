@@ -3,7 +3,7 @@
 #include "rt/background.h"
 #include "rt/freshkeys.h"
 #include "rt/label.h"
-#include "rt/runtimeerror.h"
+#include "rt/values/runtimeerror.h"
 #include "rt/windowhints.h"
 
 #include <QApplication>
@@ -97,6 +97,11 @@ void Form::setDefaultButton(QPushButton* button) {
                 auto* focusedButton = qobject_cast<QPushButton*>(now);
                 button->setDefault(!focusedButton || focusedButton == button);
             });
+}
+
+bool Form::blockedByModalWindow() const {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->window() != this;
 }
 
 void Form::takeFreshKeysOnly() {
