@@ -33,9 +33,18 @@ endif()
 if(NOT QUIBBET_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
     message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: ${QUIBBET_SOURCE_DATE_EPOCH}")
 endif()
+# For what lays out a release from the build (the Windows zip).
+set(QUIBBET_SOURCE_DATE_EPOCH "${QUIBBET_SOURCE_DATE_EPOCH}" CACHE INTERNAL "")
 set(epoch_launcher "\"${CMAKE_COMMAND}\" -E env SOURCE_DATE_EPOCH=${QUIBBET_SOURCE_DATE_EPOCH}")
 set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM "${epoch_launcher}")
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${epoch_launcher}")
+# An installation with --strip rewrites the executables, and strip too stamps a Windows one with
+# the time SOURCE_DATE_EPOCH names, or else the time it runs. This runs before every other rule
+# of the installation.
+install(CODE "
+    if(\"\$ENV{SOURCE_DATE_EPOCH}\" STREQUAL \"\")
+        set(ENV{SOURCE_DATE_EPOCH} ${QUIBBET_SOURCE_DATE_EPOCH})
+    endif()")
 
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT QUIBBET_SANITIZE AND NOT QUIBBET_FUZZ)
     set(default_flags ON)

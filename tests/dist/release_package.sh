@@ -11,56 +11,29 @@ source_dir=$1 programdir=$2 appid=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/layout.sh"
 source "$here/package.sh"
+source "$here/clone.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# The files a clone would have: those git tracks or would add, as they are in the working tree.
-if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    commit_time=$(git -C "$source_dir" log -1 --format=%ct)
-    git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
-        (cd "$source_dir" && while IFS= read -r -d '' file; do
-            [[ -e $file ]] && printf '%s\0' "$file"
-        done) >"$work/files"
-else
-    commit_time=$(date +%s)
-    (cd "$source_dir" && find . -path ./build -prune -o -path './build?*' -prune -o \
-        -path ./.git -prune -o -type f -print0) >"$work/files"
-fi
-
-# clone FOLDER TIME: the sources in FOLDER, every file written at TIME, committed once.
-clone() {
-    mkdir -p "$1"
-    tar -C "$source_dir" --null -T "$work/files" -cf - | tar -C "$1" -xf -
-    find "$1" -exec touch -h -d "@$2" {} +
-    GIT_AUTHOR_DATE="@$commit_time +0000" GIT_COMMITTER_DATE="@$commit_time +0000" \
-        git -C "$1" -c init.defaultBranch=main -c user.name=Packager \
-        -c user.email=packager@example.org -c commit.gpgsign=false \
-        init -q
-    git -C "$1" add -A
-    GIT_AUTHOR_DATE="@$commit_time +0000" GIT_COMMITTER_DATE="@$commit_time +0000" \
-        git -C "$1" -c user.name=Packager -c user.email=packager@example.org \
-        -c commit.gpgsign=false commit -q -m sources
-}
 
 # package FOLDER: a Release tree in FOLDER/build/package and its package in FOLDER/deb. The two
 # builds share the machine with the other tests: half its processors each, at low priority.
 jobs=$((($(nproc) + 1) / 2))
 package() {
-    (
-        cd "$1"
-        env -u SOURCE_DATE_EPOCH cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DBUILD_TESTING=OFF >build.log
-        env -u SOURCE_DATE_EPOCH nice -n 10 cmake --build build/package -j "$jobs" >>build.log
-        env -u SOURCE_DATE_EPOCH cpack --config build/package/CPackConfig.cmake -B deb >>build.log
-    ) || { tail -n 40 "$1/build.log" >&2; fail "building the package in $1 failed"; }
+    # No SOURCE_DATE_EPOCH from outside: the build takes its time from the commit.
+    (cd "$1" && env -u SOURCE_DATE_EPOCH cmake -S . -B build/package -G Ninja \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >build.log &&
+        env -u SOURCE_DATE_EPOCH nice -n 10 cmake --build build/package -j "$jobs" >>build.log &&
+        env -u SOURCE_DATE_EPOCH cpack --config build/package/CPackConfig.cmake -B deb >>build.log) ||
+        { tail -n 40 "$1/build.log" >&2; fail "building the package in $1 failed"; }
 }
 
 now=$(date +%s)
 one=$work/one/quibbet
 two=$work/a/second/clone/quibbet
-clone "$one" "$((now - 600))"
-clone "$two" "$((now - 283))"
+# Written in the past, or the builds would find their sources newer than what they made.
+clone_sources "$source_dir" "$one" "$((now - 600))"
+clone_sources "$source_dir" "$two" "$((now - 283))"
 package "$one" &
 first=$!
 package "$two" || { wait "$first" || true; exit 1; }
