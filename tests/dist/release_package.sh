@@ -17,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # package FOLDER: a Release tree in FOLDER/build/package and its package in FOLDER/deb. The two
-# builds share the machine with the other tests: half its processors each, at low priority.
+# builds run side by side, on half the processors each, at a low priority.
 jobs=$((($(nproc) + 1) / 2))
 package() {
     # No SOURCE_DATE_EPOCH from outside: the build takes its time from the commit.
