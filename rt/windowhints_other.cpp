@@ -5,5 +5,6 @@ namespace rt {
 
 void offerMinimiseAndCloseOnly(QWidget&) {}
 void coverScreenPixels(QWidget&) {}
+void followScreenPixels(QWidget&) {}
 
 } // namespace rt
