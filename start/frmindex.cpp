@@ -97,7 +97,7 @@ frmIndex::frmIndex(rt::Forms& forms, rt::Services& services)
     setDefaultButton(cmdStart);
 
     Label1 = makeLabel("Label1", QStringLiteral("© Ulmaro　みんなで遊ぼう！"), Label1Rect);
-    Label1->setBackground(palette().color(QPalette::Button));
+    Label1->setButtonFaceBackground();
 
     Label2 = makeLabel("Label2", QStringLiteral("Ver ") + QString::fromUtf16(product::Version),
                        Label2Rect);
