@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/mdlmain.h"
+#include "common/product.h"
 #include "rt/application.h"
 #include "rt/forms.h"
 #include "rt/qtservices.h"
@@ -25,6 +26,10 @@ QIcon windowIcon() {
 int runProgram(int& argc, char** argv,
                const std::function<void(rt::Forms&, rt::Services&)>& alongside) {
     rt::disableSessionBusAutolaunch();
+    // Qt names the X11 windows' class after the application, which is otherwise the name the
+    // executable was started by.
+    QCoreApplication::setApplicationName(QString::fromUtf16(product::Command));
+    QGuiApplication::setDesktopFileName(QString::fromUtf16(product::AppId));
     rt::Application app(argc, argv);
     app.setWindowIcon(windowIcon());
     rt::QtServices qt(mdlMain::ApplicationTitle);

@@ -99,6 +99,11 @@ void Form::setDefaultButton(QPushButton* button) {
             });
 }
 
+bool Form::blockedByModalWindow() const {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->window() != this;
+}
+
 void Form::takeFreshKeysOnly() {
     rt::takeFreshKeysOnly(*this);
 }

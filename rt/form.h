@@ -5,7 +5,9 @@
 
 #include <QWidget>
 #include <functional>
+#include <type_traits>
 
+class QAbstractButton;
 class QPushButton;
 
 namespace rt {
@@ -44,10 +46,18 @@ protected:
         m_services.MsgBox(this, text, title);
     }
 
-    // Wires a signal to a handler of the derived form, through dispatch.
+    // Wires a signal to a handler of the derived form, through dispatch. A button's handler does
+    // not run while another window that is modal for the whole program is open: the button's
+    // window takes no input then, not even a screen reader's press.
     template <typename Sender, typename Signal, typename Derived>
     void connectHandler(Sender* sender, Signal signal, void (Derived::*handler)()) {
         connect(sender, signal, this, [this, handler] {
+            // Qt's accessible press clicks the button without the window system, which keeps
+            // clicks and keys from a window that a modal one blocks.
+            if constexpr (std::is_base_of_v<QAbstractButton, Sender>) {
+                if (blockedByModalWindow())
+                    return;
+            }
             dispatch(m_services, this,
                      [this, handler] { (static_cast<Derived*>(this)->*handler)(); });
         });
@@ -79,6 +89,9 @@ protected:
     void takeFreshKeysOnly();
 
 private:
+    // Another window than this one, modal for the whole program, is open.
+    bool blockedByModalWindow() const;
+
     Forms& m_forms;
     Services& m_services;
     QPushButton* m_defaultButton = nullptr;

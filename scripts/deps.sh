@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building ("play"), packaging ("package"), testing ("test"),
 # benchmarking ("bench") or building and checking the Windows program ("windows") needs, only
-# those that are missing. Safe to run again. Uses sudo when
-# not run as root.
+# those that are missing. Safe to run again. Uses sudo when not run as root.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libjpeg62-turbo-dev libxcb1-dev

@@ -60,6 +60,13 @@ done
 [[ -n $window ]] || { cat "$work/log" >&2; fail "no start screen appeared"; }
 echo "start screen: window $window"
 
+# Docks tie the running window to the installed entry by the class of its WM_CLASS.
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$appid.desktop")
+window_class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+[[ -n $startup_class && $window_class == "$startup_class" ]] ||
+    fail "the window's class is '$window_class', the entry's StartupWMClass '$startup_class'"
+echo "window class: $window_class"
+
 # Focus starts in the bomb number; the tab order leads to the help button in three steps.
 xdotool windowfocus --sync "$window"
 xdotool key --delay 100 Tab Tab Tab space

@@ -2,11 +2,15 @@
 in the window manager's eyes, placed over it, and still modal for the whole program."""
 
 import os
+import time
 
 import pyatspi
 
 from harness import (TITLE, WORK, Case, centre_inside, find, outer_geometry, press, set_text,
-                     transient_for, x_geometry)
+                     text_of, transient_for, wait_for, x_geometry)
+
+# Long enough for a press to show: a screen reader's press clicks 100 ms later.
+SETTLE = 0.5
 
 
 class BoxesBelongToTheirWindow(Case):
@@ -47,3 +51,30 @@ class BoxesBelongToTheirWindow(Case):
         box = self.wait_hand_over(program)
         self.assert_owned(program, box, game, "the hand-over box")
         self.close_box(program, box)
+
+    def test_a_screen_readers_press_waits_for_the_hand_over_box(self):
+        """While the box is open, the game screen's buttons take a screen reader's press no more
+        than a click: the count stays and no second box opens."""
+        program = self.start()
+        game = self.begin_game(program, "21", "3")
+        add = find(game, pyatspi.ROLE_PUSH_BUTTON, "＋")
+        press(add)
+        wait_for("the count 01", lambda: text_of(self.count(game)) == "01")
+        press(find(game, pyatspi.ROLE_PUSH_BUTTON, "次の人へ"))
+        box = self.wait_hand_over(program)
+        for name in ("＋", "次の人へ"):
+            with self.subTest(name):
+                press(find(game, pyatspi.ROLE_PUSH_BUTTON, name))
+                time.sleep(SETTLE)
+                self.assertEqual(text_of(self.count(game)), "01")
+                self.assertEqual(program.dialogs(), [box])
+        self.close_box(program, box)
+
+        # The next player's turn has all three presses.
+        for count in ("02", "03"):
+            press(add)
+            wait_for(f"the count {count}", lambda: text_of(self.count(game)) == count)
+            time.sleep(SETTLE)
+            self.assertEqual(program.dialogs(), [])
+        press(add)
+        self.close_box(program, self.wait_hand_over(program))

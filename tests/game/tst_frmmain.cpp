@@ -23,6 +23,8 @@ private Q_SLOTS:
     void handOverShowsTheNewCount();
     void screenReadersHearEachCount();
     void handOverAtAnyTime();
+    void nothingWhileTheBoxIsOpen_data();
+    void nothingWhileTheBoxIsOpen();
     void countOverflowIsARunTimeError();
     void enterAndTab();
     void nothingAfterTheExplosion_data();
@@ -158,6 +160,70 @@ void tst_FrmMain::handOverAtAnyTime() {
     QCOMPARE(game.count(), QStringLiteral("04"));
     QCOMPARE(press(game, 2), 0);
     QCOMPARE(press(game, 1), 1);
+}
+
+void tst_FrmMain::nothingWhileTheBoxIsOpen_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("a click on ＋") << "click"
+                                   << "cmdAdd";
+    QTest::newRow("a screen reader's press on ＋") << "press"
+                                                   << "cmdAdd";
+    QTest::newRow("a screen reader's press on 次の人へ") << "press"
+                                                         << "cmdNext";
+}
+
+// The hand-over box is modal: while it is open the game screen takes no press, whichever way
+// it comes, and the turn goes on only once the box has closed.
+void tst_FrmMain::nothingWhileTheBoxIsOpen() {
+    QFETCH(QString, how);
+    QFETCH(QString, button);
+    GameScreen game(21, 3);
+    QVERIFY(QTest::qWaitForWindowActive(game.form));
+    auto* target = game.child<QPushButton>(qPrintable(button));
+    QVERIFY(target);
+    QString countWhileOpen;
+    long boxesWhileOpen = -1;
+    bool open = false;
+    game.fakes.messageBox.whileOpen = [&] {
+        // A press that got through would open a box inside this one.
+        if (open)
+            return;
+        open = true;
+        // Stands in for the box: modal for the whole program, as the real one is.
+        QWidget box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.resize(200, 100);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        if (how == QLatin1String("click")) {
+            // As the window system delivers it, to the game window.
+            QWindow* window = game.form->windowHandle();
+            const QPoint at = target->mapTo(game.form, target->rect().center());
+            QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        } else {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(target);
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        // A screen reader's press clicks a moment later.
+        QTest::qWait(300);
+        countWhileOpen = game.count();
+        boxesWhileOpen = game.fakes.messageBox.count;
+    };
+    press(game, 1);
+    game.next()->click();
+    QCOMPARE(countWhileOpen, QStringLiteral("01"));
+    QCOMPARE(boxesWhileOpen, 1L);
+    QCOMPARE(game.count(), QStringLiteral("01"));
+    QCOMPARE(game.fakes.messageBox.count, 1L);
+    QVERIFY(game.goesOn());
+
+    // Once the box has closed, the new turn takes all three presses.
+    game.fakes.messageBox.whileOpen = nullptr;
+    QCOMPARE(press(game, 2), 0);
+    QCOMPARE(press(game, 1), 1);
+    QCOMPARE(game.count(), QStringLiteral("04"));
 }
 
 void tst_FrmMain::countOverflowIsARunTimeError() {

@@ -16,7 +16,7 @@
 
 using namespace picturefiles;
 
-// The real picture loading on sound files: the shipped fuse frames, pictures of any shape, and
+// The real picture loading on valid files: the shipped fuse frames, pictures of any shape, and
 // the game screen reading a file that is replaced or removed while it runs. Files that must not
 // harm the game are tst_hostilepictures'.
 class tst_FusePictures : public QObject {
@@ -155,7 +155,7 @@ void tst_FusePictures::changeShowsAtTheNextTick_data() {
 }
 
 // bomb002.jpg changes right after a tick has shown it: the next tick that reads it shows what it
-// holds then, or keeps the picture that shows when it no longer holds a sound one, and so do the
+// holds then, or keeps the picture that shows when it no longer holds a valid one, and so do the
 // ticks after. Its length stays the same.
 void tst_FusePictures::changeShowsAtTheNextTick() {
     QFETCH(QString, change);
@@ -223,9 +223,9 @@ void tst_FusePictures::changeShowsAtTheNextTick() {
     QVERIFY(game.goesOn());
 }
 
-// A reader keeps the decodes of the last two files it read, and no more: a file read again
-// unchanged gives the very picture it gave before, not a new decode; a third file's decode takes
-// the place of the one read longest ago; and all go with the reader.
+// A reader caches the decodes of the last two files it read: a file read again unchanged gives
+// the very picture it gave before, not a new decode; a third file's decode takes the place of
+// the one read longest ago; and the cache goes with the reader.
 void tst_FusePictures::keepsTheLastTwoDecodes() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

@@ -22,7 +22,7 @@ using namespace picturefiles;
 // Files that are not what the fuse expects, put where the game screen reads bomb002.jpg: each
 // is refused or shown at the control's size, and no load takes more than a little memory. At
 // the game screen a refused file leaves the shown picture as it was, the next tick shows the
-// sound bomb001.jpg, and the game goes on. Run as root, the files are read as nobody, who is
+// valid bomb001.jpg, and the game goes on. Run as root, the files are read as nobody, who is
 // refused what a file's mode forbids, as a player is.
 class tst_HostilePictures : public QObject {
     Q_OBJECT
@@ -42,12 +42,12 @@ private:
     // be made here, with the reason in why.
     bool make(const QString& kind, const QString& path, QString* why);
 
-    QByteArray m_jpeg; // a sound 64 × 48 baseline JPEG of quarters()
+    QByteArray m_jpeg; // a valid 64 × 48 baseline JPEG of quarters()
 };
 
 namespace {
 
-// A sound picture of the shown size needs well under 1 MB, and so does a scaled decode of a
+// A valid picture of the shown size needs well under 1 MB, and so does a scaled decode of a
 // baseline file of any size; a whole decode of a giant needs hundreds.
 constexpr long MemoryBoundKb = 32 * 1024;
 // Read in a process of its own, the photo adds to the peak only the few rows it holds at a time,
@@ -253,7 +253,7 @@ void tst_HostilePictures::load() {
     QVERIFY2(grown < MemoryBoundKb, qPrintable(peakGrowth(grown)));
 }
 
-// The game screen reading the file as bomb002.jpg beside a sound bomb001.jpg.
+// The game screen reading the file as bomb002.jpg beside a valid bomb001.jpg.
 void tst_HostilePictures::tick() {
     QFETCH(QString, kind);
     QFETCH(bool, shown);
@@ -271,7 +271,7 @@ void tst_HostilePictures::tick() {
     const QImage before = game.shown();
     QVERIFY(!before.isNull());
 
-    // The next tick's sound file shows that the folder is within the reader's reach.
+    // The next tick's valid file shows that the folder is within the reader's reach.
     const AsNobody reader;
     QVERIFY(reader.ok());
     const long peak = peakResidentKb();
@@ -284,7 +284,7 @@ void tst_HostilePictures::tick() {
         QVERIFY2(game.shown() == before, "a refused picture changed what the bomb shows");
     QVERIFY2(grown < MemoryBoundKb, qPrintable(peakGrowth(grown)));
 
-    // The next tick reads the sound bomb001.jpg, and the game takes presses as before.
+    // The next tick reads the valid bomb001.jpg, and the game takes presses as before.
     const QImage afterFirst = game.shown();
     QVERIFY(game.tick());
     QCOMPARE(game.fakes.pictures.requested.size(), 2);

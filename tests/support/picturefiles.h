@@ -9,7 +9,7 @@
 #include <QString>
 #include <optional>
 
-// Picture files for the fuse tests: sound JPEGs made on the spot, the shipped frames, and the
+// Picture files for the fuse tests: valid JPEGs made on the spot, the shipped frames, and the
 // hostile or odd files a player might put in their place.
 namespace picturefiles {
 
