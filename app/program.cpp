@@ -5,6 +5,7 @@
 #include "rt/application.h"
 #include "rt/forms.h"
 #include "rt/qtservices.h"
+#include "rt/sessionbus.h"
 
 #include <QIcon>
 #include <QImageReader>

@@ -15,6 +15,7 @@
 #include "game/frmmain.h"
 #include "rt/forms.h"
 #include "rt/image.h"
+#include "rt/pictures/jpeg.h"
 #include "rt/qthelp.h"
 #include "rt/qtservices.h"
 

@@ -1,21 +1,43 @@
+# quibbet_widget_free(TARGET...): marks targets that link Qt Core and nothing else of Qt, and of
+# the program only other targets so marked: the rules and values, and the tests of them alone.
+# The layering test holds them to it, through everything they link.
+function(quibbet_widget_free)
+    set_property(TARGET ${ARGN} PROPERTY QUIBBET_WIDGET_FREE ON)
+endfunction()
+
 # quibbet_write_link_graph(FILE): writes what the layering test checks of the build: for every
-# target that a folder of the program defines, its folder, its type, what it links and its
-# sources, one fact a line. Called at the end of the top-level CMakeLists.txt, once every folder
-# has had its say.
+# target that a folder of the program defines, its folder, its type, whether it is widget-free,
+# what it links and its sources, and for every imported target reached, what it links; one fact
+# a line. Called at the end of the top-level CMakeLists.txt, once every folder has had its say.
 function(quibbet_write_link_graph file)
     set(lines)
-    get_property(folders DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+    set(imported)
+    # Every folder that adds targets, sub-folders too.
+    get_property(pending DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+    set(folders)
+    while(pending)
+        list(POP_FRONT pending dir)
+        list(APPEND folders ${dir})
+        get_property(below DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+        list(APPEND pending ${below})
+    endwhile()
     foreach(dir IN LISTS folders)
         file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
         get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
         foreach(target IN LISTS targets)
             get_target_property(type ${target} TYPE)
             list(APPEND lines "target ${target} ${folder} ${type}")
+            get_target_property(widget_free ${target} QUIBBET_WIDGET_FREE)
+            if(widget_free)
+                list(APPEND lines "widgetfree ${target}")
+            endif()
             foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
                 get_target_property(links ${target} ${property})
                 if(links)
                     foreach(link IN LISTS links)
                         list(APPEND lines "link ${target} ${link}")
+                        string(REGEX MATCHALL "[A-Za-z0-9_]+::[A-Za-z0-9_]+" named "${link}")
+                        list(APPEND imported ${named})
                     endforeach()
                 endif()
             endforeach()
@@ -30,6 +52,23 @@ function(quibbet_write_link_graph file)
             endif()
         endforeach()
     endforeach()
+    # What the libraries from outside link in their turn (Qt6::Widgets links Qt6::Gui).
+    set(seen)
+    while(imported)
+        list(POP_FRONT imported target)
+        if(target IN_LIST seen OR NOT TARGET ${target})
+            continue()
+        endif()
+        list(APPEND seen ${target})
+        get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+        if(links)
+            foreach(link IN LISTS links)
+                list(APPEND lines "link ${target} ${link}")
+                string(REGEX MATCHALL "[A-Za-z0-9_]+::[A-Za-z0-9_]+" named "${link}")
+                list(APPEND imported ${named})
+            endforeach()
+        endif()
+    endwhile()
     list(JOIN lines "\n" text)
     file(WRITE ${file} "${text}\n")
 endfunction()

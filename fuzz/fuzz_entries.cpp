@@ -12,10 +12,10 @@
 
 #include "common/mdlpublic.h"
 #include "game/frmmain.h"
-#include "rt/conversion.h"
 #include "rt/forms.h"
-#include "start/entries.h"
+#include "rt/values/conversion.h"
 #include "start/frmindex.h"
+#include "start/rules/entries.h"
 #include "tests/support/fakeservices.h"
 
 #include <QApplication>

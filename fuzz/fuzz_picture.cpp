@@ -8,7 +8,7 @@
 // The bytes reach the loader as a real file: an anonymous memory file opened by its path, so
 // nothing is written to disk.
 
-#include "rt/qtpictures.h"
+#include "rt/pictures/jpeg.h"
 
 #include <QGuiApplication>
 #include <QString>

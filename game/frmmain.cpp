@@ -5,14 +5,14 @@
 #include "common/title.h"
 #include "explosion/frmbomb.h"
 #include "rt/announcer.h"
-#include "rt/conversion.h"
 #include "rt/fonts.h"
 #include "rt/forms.h"
 #include "rt/image.h"
 #include "rt/label.h"
 #include "rt/line.h"
-#include "rt/qtpictures.h"
+#include "rt/pictures/jpeg.h"
 #include "rt/twips.h"
+#include "rt/values/conversion.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/fusesequence.h"
-#include "game/turnrules.h"
+#include "game/rules/fusesequence.h"
+#include "game/rules/turnrules.h"
 #include "rt/form.h"
 
 class QPushButton;

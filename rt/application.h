@@ -7,17 +7,9 @@ namespace rt {
 
 struct Services;
 
-// Where the desktop session has no session bus (DBUS_SESSION_BUS_ADDRESS unset or empty, and no
-// bus of the user's at $XDG_RUNTIME_DIR/bus), says so to D-Bus, so that Qt's accessibility
-// bridge, asking for the session bus, finds none at once instead of having libdbus start a
-// dbus-launch and a dbus-daemon for the X display, which would outlive the program. Programs
-// started from here inherit the same. Call before the application is made; where a session bus
-// exists, nothing changes.
-void disableSessionBusAutolaunch();
-
-// The program's QApplication: the run time's default font, screen readers' view of forms,
-// labels, text boxes, pictures, lines and announcers, and a last net for a C++ exception that
-// slipped past every handler's dispatch.
+// The program's QApplication, which runs the program: the run time's default font, screen
+// readers' view of its controls (rt/accessibility.h), the start-up procedure, the event loop,
+// and a last net for a C++ exception that slipped past every handler's dispatch.
 class Application : public QApplication {
     Q_OBJECT
 

@@ -3,7 +3,7 @@
 #include "rt/background.h"
 #include "rt/freshkeys.h"
 #include "rt/label.h"
-#include "rt/runtimeerror.h"
+#include "rt/values/runtimeerror.h"
 #include "rt/windowhints.h"
 
 #include <QApplication>

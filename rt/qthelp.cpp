@@ -18,16 +18,6 @@ struct Request {
 
 } // namespace
 
-QString QtHelp::defaultOpener() {
-#if defined(Q_OS_MACOS)
-    return QStringLiteral("open");
-#elif defined(Q_OS_UNIX)
-    return QStringLiteral("xdg-open");
-#else
-    return {};
-#endif
-}
-
 QtHelp::QtHelp(QString opener, std::chrono::milliseconds failureWindow)
     : m_opener(std::move(opener))
     , m_window(failureWindow) {}

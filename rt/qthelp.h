@@ -18,6 +18,7 @@ namespace rt {
 // program's end) are killed; a browser they have already started lives on as its own process.
 class QtHelp final : public HelpService {
 public:
+    // One file per platform: qthelp_unix.cpp, qthelp_mac.cpp, qthelp_win.cpp.
     static QString defaultOpener();
 
     // An empty opener hands the URL to QDesktopServices instead, which reports only whether

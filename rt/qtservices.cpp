@@ -1,7 +1,7 @@
 #include "rt/qtservices.h"
 
 #include "rt/freshkeys.h"
-#include "rt/runtimeerror.h"
+#include "rt/values/runtimeerror.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,6 +2,8 @@
 
 class QWidget;
 
+// On X11 written with XCB (windowhints_x11.cpp); elsewhere, and where the build found no XCB,
+// Qt's own hints and sizes stand (windowhints_other.cpp).
 namespace rt {
 
 // Tells the window manager, in the hints it reads beyond Qt's own, that the window offers a

@@ -9,7 +9,7 @@
 #include "rt/label.h"
 #include "rt/textbox.h"
 #include "rt/twips.h"
-#include "start/entries.h"
+#include "start/rules/entries.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "game/fusesequence.h"
+#include "game/rules/fusesequence.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "game/turnrules.h"
-#include "rt/runtimeerror.h"
+#include "game/rules/turnrules.h"
+#include "rt/values/runtimeerror.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "rt/conversion.h"
-#include "rt/runtimeerror.h"
+#include "rt/values/conversion.h"
+#include "rt/values/runtimeerror.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rt/runtimeerror.h"
 #include "rt/services.h"
+#include "rt/values/runtimeerror.h"
 
 #include <QList>
 #include <QPointer>

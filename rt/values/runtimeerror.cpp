@@ -1,4 +1,4 @@
-#include "rt/runtimeerror.h"
+#include "rt/values/runtimeerror.h"
 
 namespace rt {
 

@@ -1,6 +1,6 @@
-#include "start/entries.h"
+#include "start/rules/entries.h"
 
-#include "rt/conversion.h"
+#include "rt/values/conversion.h"
 
 namespace start {
 

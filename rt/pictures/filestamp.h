@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <optional>
 
+// The stamp and the opening are written once per platform: filestamp_unix.cpp (stat, open) and
+// filestamp_win.cpp (a handle's file information).
 namespace rt {
 
 // What tells one version of a file from another without reading it: which file it is (device

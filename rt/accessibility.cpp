@@ -1,7 +1,11 @@
-#include "rt/textboxaccessible.h"
+#include "rt/accessibility.h"
 
+#include "rt/announcer.h"
+#include "rt/label.h"
 #include "rt/textbox.h"
 
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
 #include <QTextBoundaryFinder>
 #include <QValidator>
 #include <algorithm>
@@ -9,6 +13,97 @@
 namespace rt {
 
 namespace {
+
+// A label reads as static text named by its caption (for Qt, a QFrame is a nameless border).
+class LabelAccessible final : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(Label* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const Label*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+// An announcer is a notification of its window, named by what it says; it has no place among
+// the window's controls (for Qt, an object that is no widget has no interface).
+class AnnouncerAccessible final : public QAccessibleObject {
+public:
+    explicit AnnouncerAccessible(Announcer* announcer)
+        : QAccessibleObject(announcer) {}
+
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(object()->parent());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name ? static_cast<const Announcer*>(object())->text()
+                                         : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+};
+
+// What screen readers see of a text box: its editable text, caret, selection and state, with
+// the characters (grapheme clusters), words, sentences and line found by the program itself, so
+// that no offset from 0 to the end of the text can hang the program (as Qt 6.4.2's generic
+// QAccessibleTextInterface::textAtOffset can, which its QLineEdit interface uses).
+//
+// The unit at an offset is the one that holds it; at the end of the text there is no
+// character, and the word, sentence or line there is the last one. A word runs from one word
+// start to the next, so it takes the spaces and signs that follow it; the text before the first
+// word start counts as a word too. The unit before or after an offset is the neighbour of the
+// one at it, or an empty range at the start or the end of the text. An offset of -1 stands for
+// the end of the text and -2 for the caret; any other offset outside the text gives an empty
+// range at -1. A box that hides what is typed shows its placeholder characters, or nothing.
+class TextBoxAccessible final : public QAccessibleWidget,
+                                public QAccessibleTextInterface,
+                                public QAccessibleEditableTextInterface {
+public:
+    explicit TextBoxAccessible(TextBox* box);
+
+    void* interface_cast(QAccessible::InterfaceType type) override;
+    QString text(QAccessible::Text kind) const override;
+    void setText(QAccessible::Text kind, const QString& text) override;
+    QAccessible::State state() const override;
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(int startOffset, int endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int* startOffset, int* endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int* startOffset, int* endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString& text) override;
+    void replaceText(int startOffset, int endOffset, const QString& text) override;
+
+private:
+    TextBox* box() const;
+    // The text as the box shows it: the entry itself, or what stands for it in a box that
+    // hides it.
+    QString shownText() const;
+    // The unit of that kind `step` units away from the one at offset (-1 before, 0 at, 1 after).
+    QString unitText(int offset, QAccessible::TextBoundaryType boundaryType, int step,
+                     int* startOffset, int* endOffset) const;
+};
 
 // The edges between the units of that kind, from 0 to the length of the text, in order.
 QList<int> unitEdges(const QString& text, QAccessible::TextBoundaryType boundaryType) {
@@ -51,8 +146,6 @@ qsizetype unitIndex(const QList<int>& edges, int offset, bool characters) {
         return characters ? units : units - 1;
     return std::upper_bound(edges.cbegin(), edges.cend(), offset) - edges.cbegin() - 1;
 }
-
-} // namespace
 
 TextBoxAccessible::TextBoxAccessible(TextBox* box)
     : QAccessibleWidget(box, QAccessible::EditableText) {}
@@ -227,6 +320,31 @@ void TextBoxAccessible::insertText(int offset, const QString& text) {
 
 void TextBoxAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
     box()->setText(box()->text().replace(startOffset, endOffset - startOffset, text));
+}
+
+} // namespace
+
+// A form, a picture and a line are plain QWidgets, which Qt exposes as anonymous client areas:
+// screen readers announce a window by its frame role, and a picture and a line by theirs.
+QAccessibleInterface* accessibleInterface(const QString& className, QObject* object) {
+    if (!object)
+        return nullptr;
+    if (className == QLatin1String("rt::Announcer"))
+        return new AnnouncerAccessible(static_cast<Announcer*>(object));
+    if (!object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("rt::Form"))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (className == QLatin1String("rt::Label"))
+        return new LabelAccessible(static_cast<Label*>(object));
+    if (className == QLatin1String("rt::TextBox"))
+        return new TextBoxAccessible(static_cast<TextBox*>(object));
+    if (className == QLatin1String("rt::Image"))
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (className == QLatin1String("rt::Line"))
+        return new QAccessibleWidget(widget, QAccessible::Separator);
+    return nullptr;
 }
 
 } // namespace rt

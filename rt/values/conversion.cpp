@@ -1,6 +1,6 @@
-#include "rt/conversion.h"
+#include "rt/values/conversion.h"
 
-#include "rt/runtimeerror.h"
+#include "rt/values/runtimeerror.h"
 
 #include <QString>
 #include <algorithm>

@@ -1,25 +1,14 @@
-#include "rt/regularfile.h"
+// The file stamp and the regular file on Windows: a handle's file information, and a handle
+// shared with writers, renamers and deleters.
+#include "rt/pictures/filestamp.h"
 
-#include <algorithm>
-
-#ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-#endif
 
 namespace rt {
 
 namespace {
-
-constexpr qint64 Second = 1'000'000'000;
-
-#ifdef Q_OS_WIN
 
 // FILETIME counts 100 ns from 1601.
 qint64 fromFileTime(quint64 time) {
@@ -50,33 +39,7 @@ HANDLE openHandle(const QString& path, DWORD access) {
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-#else
-
-qint64 nanoseconds(const timespec& time) {
-    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-FileStamp stampFrom(const struct stat& status) {
-    return {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
-            nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
-}
-
-#endif
-
 } // namespace
-
-bool FileStamp::settledBy(qint64 seenAt) const {
-    // Either time may be the one that a later write leaves as it was (Windows keeps no change
-    // time on FAT). A time on a whole second may come from a file system that keeps whole
-    // seconds, or two of them (FAT's write time): a later write may take the same time for that
-    // long. One with a fraction comes from a file system that keeps 10 ms at the coarsest
-    // (exFAT), stamped from a clock that lags the real time by up to a timer tick (16 ms).
-    const qint64 latest = std::max(written, changed);
-    const qint64 granularity = latest % Second == 0 ? 3 * Second : Second / 10;
-    return latest < seenAt - granularity;
-}
-
-#ifdef Q_OS_WIN
 
 qint64 fileClockNow() {
     FILETIME now;
@@ -118,40 +81,5 @@ bool RegularFile::open(const QString& path) {
     }
     return true;
 }
-
-#else
-
-qint64 fileClockNow() {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return nanoseconds(now);
-}
-
-std::optional<FileStamp> stampOf(const QString& path) {
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return stampFrom(status);
-}
-
-bool RegularFile::open(const QString& path) {
-    // Opening a named pipe without a writer, or a device, would wait; without waiting it opens,
-    // and the open file then tells what it is. Reads of a regular file heed no O_NONBLOCK.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
-                     QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    m_stamp = stampFrom(status);
-    return true;
-}
-
-#endif
 
 } // namespace rt

@@ -1,6 +1,6 @@
-#include "game/turnrules.h"
+#include "game/rules/turnrules.h"
 
-#include "rt/conversion.h"
+#include "rt/values/conversion.h"
 
 namespace game {
 

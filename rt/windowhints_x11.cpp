@@ -1,22 +1,18 @@
+// The window hints on X11, written with XCB and its RandR extension.
 #include "rt/windowhints.h"
 
-#include <QWidget>
-
-#ifdef QUIBBET_HAVE_XCB
 #include <QColor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
-#endif
 
 namespace rt {
-
-#ifdef QUIBBET_HAVE_XCB
 
 namespace {
 
@@ -125,12 +121,5 @@ void coverScreenPixels(QWidget& window) {
         return;
     }
 }
-
-#else
-
-void offerMinimiseAndCloseOnly(QWidget&) {}
-void coverScreenPixels(QWidget&) {}
-
-#endif
 
 } // namespace rt

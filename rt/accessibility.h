@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class QAccessibleInterface;
+class QObject;
+
+namespace rt {
+
+// What screen readers see of the run-time layer's controls: the factory that QAccessible is
+// given (QAccessible::installFactory, done by rt::Application), and one interface for each
+// control where Qt's own falls short. Each works around what Qt 6.4.2 (Debian 12's) does without
+// it; once the Qt the program is built with does better, the interface can go:
+//   - Form, Image and Line are plain QWidgets, which Qt exposes as anonymous client areas
+//     (QAccessible::Client): a form is made a window, a picture a graphic and a line a
+//     separator, so that screen readers announce them by their roles.
+//   - Label is a QFrame, which Qt exposes as a frame's border without a name
+//     (QAccessible::Border): LabelAccessible makes it static text named by its caption.
+//   - Announcer is no widget, and Qt gives an object that is no widget no interface at all:
+//     AnnouncerAccessible makes it a notification of its window, named by what it says.
+//   - TextBox is a QLineEdit, whose interface takes its words and sentences from
+//     QAccessibleTextInterface's generic textAtOffset, which loops for good on a word boundary at
+//     the end of the text: a screen reader's Ctrl+Left in a box froze the program.
+//     TextBoxAccessible finds every unit itself.
+// Returns null for any other class, which Qt's own factories then answer for.
+QAccessibleInterface* accessibleInterface(const QString& className, QObject* object);
+
+} // namespace rt

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "rt/pictures/filestamp.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class QIODevice;
+
+namespace rt {
+
+// A reader of JPEG picture files on a thread of its own, decoding as decodeJpeg does
+// (rt/pictures/jpeg.h), with a cache of its last two decodes.
+//
+// A file is looked at without opening it (its FileStamp: identity, size and times), and opened
+// without waiting: a named pipe, a device or a directory in its place is refused unread. The
+// cache holds, for each of the last two files and sizes read, the decode (the picture, or the
+// refusal), the file's stamp and, for a stamp that had not settled when it was seen, a 32-byte
+// digest of the bytes the decoder read. A file is decoded again only when it may have changed:
+// when its stamp differs, or when the stamp is the same but had not settled and the digest of
+// the file's contents differs. So an unchanged file costs one stat a read, and the reader holds
+// at most two pictures of the sizes asked for, and one idle thread.
+class PictureFileReader final {
+public:
+    // The picture, or nullopt for a file missing, not regular, unreadable or not a valid JPEG
+    // picture, or for a read overtaken by a later one before it began.
+    using Answer = std::function<void(std::optional<QImage>)>;
+
+    PictureFileReader();
+    // Stops a decode under way and joins the thread; no answer runs after this.
+    ~PictureFileReader();
+    PictureFileReader(const PictureFileReader&) = delete;
+    PictureFileReader& operator=(const PictureFileReader&) = delete;
+
+    // Asks for the picture that the file at path holds at the time of the read, at size (device
+    // pixels; not empty). Returns at once; onAnswer runs once, later, on the thread that made
+    // the reader, unless the reader goes first. A request that comes while an earlier one
+    // waits takes its place, and the earlier one is answered with nothing.
+    void read(const QString& path, QSize size, Answer onAnswer);
+
+private:
+    struct Request {
+        QString path;
+        QSize size;
+        Answer onAnswer;
+    };
+    // An entry of the cache: the decode of one version of a file at one size, its picture or
+    // nullopt for a file refused. A stamp that was not yet settled when it was seen is trusted
+    // only once the file's contents are found to be the same: as far as the decoder read them
+    // (length bytes), their digest is kept.
+    struct Kept {
+        QString path;
+        QSize size;
+        FileStamp stamp;
+        qint64 seenAt;
+        qint64 length;
+        QByteArray digest;
+        std::optional<QImage> picture;
+    };
+
+    // The worker: answers each request as it comes, until the reader goes.
+    void work();
+    std::optional<QImage> pictureOf(const QString& path, QSize size);
+    bool sameContents(QIODevice& file, const Kept& kept);
+    void answer(Answer onAnswer, std::optional<QImage> picture);
+
+    // Answers are queued calls on it, on the GUI thread; those still queued go with it.
+    QObject m_answers;
+    std::atomic<bool> m_closing = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    // Guarded by m_mutex: the request that waits for the worker.
+    std::optional<Request> m_waiting;
+    // The cache, the worker's alone, most recently read first; at most KeptPictures entries.
+    std::list<Kept> m_kept;
+    // A plain thread, with no event loop of its own to set up. Declared last: it has ended
+    // before anything it uses goes.
+    std::thread m_worker;
+};
+
+} // namespace rt

@@ -1,0 +1,9 @@
+// The window hints where there is no X11 (or no XCB to write them with): Qt's own stand.
+#include "rt/windowhints.h"
+
+namespace rt {
+
+void offerMinimiseAndCloseOnly(QWidget&) {}
+void coverScreenPixels(QWidget&) {}
+
+} // namespace rt
