@@ -39,14 +39,15 @@ constexpr Rect Label2Rect{2895, 690, 600, 240};
 const QColor Label2Colour(255, 192, 255);
 constexpr Rect cmdHelpRect{1968, 2280, 1704, 264};
 
-QLineEdit* makeTextBox(QWidget* form, const char* name, const QString& text, Rect rect,
-                       int maxLength) {
+rt::TextBox* makeTextBox(QWidget* form, const char* name, const QString& text, Rect rect,
+                         int maxLength) {
     auto* box = new rt::TextBox(form);
     box->setObjectName(QString::fromLatin1(name));
     rt::twips::place(*box, rect);
     box->setMaxLength(maxLength);
     box->setText(text);
-    // Half-width entry: ask for Latin input, and keep composition out of the box altogether.
+    // Half-width entry: ask for Latin input, and keep composition out of the box altogether, so
+    // that digits typed with an input method on go straight in.
     box->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
     return box;
@@ -118,6 +119,9 @@ frmIndex::frmIndex(rt::Forms& forms, rt::Services& services)
 }
 
 void frmIndex::cmdStart_Click() {
+    // A press that leaves the focus where it was (a screen reader's) reads what was typed too.
+    txtMaxNumber->commitComposition();
+    txtMaxAdd->commitComposition();
     const QString maxAddText = txtMaxAdd->text();
     const QString maxNumberText = txtMaxNumber->text();
 

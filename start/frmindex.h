@@ -4,11 +4,11 @@
 
 #include <array>
 
-class QLineEdit;
 class QPushButton;
 namespace rt {
 class Label;
-}
+class TextBox;
+} // namespace rt
 
 // The start screen: the bomb number and the most presses per turn, the start of the game and
 // the help page. Keeps no fields of its own; the entries live in the text boxes until accepted.
@@ -28,9 +28,9 @@ private Q_SLOTS:
 
 private:
     rt::Label* lblTitle;
-    QLineEdit* txtMaxNumber;
+    rt::TextBox* txtMaxNumber;
     std::array<rt::Label*, 2> lblETC;
-    QLineEdit* txtMaxAdd;
+    rt::TextBox* txtMaxAdd;
     QPushButton* cmdStart;
     rt::Label* Label1;
     rt::Label* Label2;

@@ -5,7 +5,8 @@
 # and one bare, a headless weston for the Wayland cases, and a private D-Bus session with the
 # accessibility bus, then the test driver under the system Python (which has pyatspi).
 # Screenshots of each screen, and screenshots and program logs of failed cases, go to
-# ARTEFACT_DIR.
+# ARTEFACT_DIR. QUIBBET_PLAIN_ENTRY names the plain text field that the input method cases type
+# into first (the build's e2e_plainentry; CTest sets it).
 # Everything it starts runs in its own process group and is ended on the way out, pass or fail.
 set -euo pipefail
 

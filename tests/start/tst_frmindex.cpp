@@ -7,6 +7,8 @@
 #include "tests/support/texts.h"
 
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -29,6 +31,9 @@ private Q_SLOTS:
     void lengthLimits();
     void tabOrder();
     void focusSelectsTheEntry();
+    void inputMethodKeptOut();
+    void compositionIsCommitted_data();
+    void compositionIsCommitted();
     void helpRequests_data();
     void helpRequests();
     void helpFailure_data();
@@ -285,6 +290,62 @@ void tst_FrmIndex::focusSelectsTheEntry() {
     QVERIFY(!add->hasSelectedText());
     QTest::keyClicks(add, QStringLiteral("5"));
     QCOMPARE(add->text(), QStringLiteral("35"));
+}
+
+// The boxes take no composition: an input method asks the focus object whether it does, and
+// gets no for both, so that keys reach them as typed.
+void tst_FrmIndex::inputMethodKeptOut() {
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    for (const char* name : {"txtMaxNumber", "txtMaxAdd"}) {
+        QLineEdit* entry = box(name);
+        entry->setFocus();
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QCoreApplication::sendEvent(entry, &query);
+        QVERIFY2(query.value(Qt::ImEnabled).isValid(), name);
+        QVERIFY2(!query.value(Qt::ImEnabled).toBool(), name);
+        QCOMPARE(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImEnabled, {}),
+                 QVariant(false));
+    }
+}
+
+enum class Leaving { Tab, ClickOnStart, PressWithoutFocus };
+Q_DECLARE_METATYPE(Leaving)
+
+void tst_FrmIndex::compositionIsCommitted_data() {
+    QTest::addColumn<Leaving>("leaving");
+    QTest::newRow("Tab") << Leaving::Tab;
+    QTest::newRow("a click on the start button") << Leaving::ClickOnStart;
+    QTest::newRow("a press that leaves the focus") << Leaving::PressWithoutFocus;
+}
+
+// An input method that composes in a box all the same: what it still composes when the focus
+// leaves the box, or the start button is pressed, is taken as typed, never dropped. The
+// offscreen platform's input method commits nothing itself.
+void tst_FrmIndex::compositionIsCommitted() {
+    QFETCH(Leaving, leaving);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QLineEdit* number = box("txtMaxNumber");
+    QCOMPARE(QApplication::focusWidget(), number);
+    QInputMethodEvent composing(QStringLiteral("１５"), {});
+    QCoreApplication::sendEvent(number, &composing);
+    QCOMPARE(number->text(), QString());
+
+    switch (leaving) {
+    case Leaving::Tab:
+        QTest::keyClick(number, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box("txtMaxAdd"));
+        QCOMPARE(number->text(), QStringLiteral("１５"));
+        return;
+    case Leaving::ClickOnStart:
+        QTest::mouseClick(button("cmdStart"), Qt::LeftButton);
+        break;
+    case Leaving::PressWithoutFocus:
+        button("cmdStart")->click();
+        break;
+    }
+    QVERIFY(m_forms->instance<frmMain>());
+    QCOMPARE(mdlPublic::MaxNumber, std::int16_t(15));
+    QCOMPARE(mdlPublic::MaxAdd, std::int16_t(3));
 }
 
 void tst_FrmIndex::helpRequests_data() {

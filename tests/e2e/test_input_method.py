@@ -1,0 +1,276 @@
+"""The start screen's number boxes under a Japanese input method that is always on, as most
+Japanese players type: Mozc in hiragana mode, under ibus and under fcitx5. Digits typed on the
+real keyboard go straight into the boxes, Tab moves on, and the game starts with what was typed.
+
+Mozc will not run as root, so when the tests run as root the input method, its D-Bus session
+with the accessibility bus and the program run as the user nobody, with a home and a runtime
+folder of their own; the program's accessibility tree is then read as that user too."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import textwrap
+
+from harness import ARTEFACTS, DEADLINE, PROGRAM, Case, end_process, key, run, type_text, \
+    wait_for
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+NOBODY = 65534
+# Typed text reaches a box within this time, or not at all.
+AT_ONCE = 3.0
+
+
+class UserSession:
+    """A desktop session of its own on the test's X server: a home, a runtime folder, a D-Bus
+    session with the accessibility bus, and an input method, all run as nobody when the tests
+    run as root. Use as a context manager; everything it started ends with it."""
+
+    def __init__(self, name):
+        self.name = name
+        self.as_nobody = os.geteuid() == 0
+        self.folder = tempfile.mkdtemp(prefix="quibbet-user-")
+        os.chmod(self.folder, 0o755)
+        self.home = self._own_folder("home", 0o755)
+        self.runtime = self._own_folder("runtime", 0o700)
+        self.processes = []
+        self.logs = []
+        self.env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": self.home,
+                    "XDG_RUNTIME_DIR": self.runtime, "DISPLAY": os.environ["DISPLAY"],
+                    "LANG": "C.UTF-8", "GSETTINGS_BACKEND": "memory"}
+        if os.environ.get("XAUTHORITY"):
+            cookie = os.path.join(self.folder, "Xauthority")
+            shutil.copyfile(os.environ["XAUTHORITY"], cookie)
+            self._give(cookie)
+            self.env["XAUTHORITY"] = cookie
+
+    def _give(self, path):
+        if self.as_nobody:
+            os.chown(path, NOBODY, NOBODY)
+
+    def _own_folder(self, name, mode):
+        path = os.path.join(self.folder, name)
+        os.makedirs(path)
+        os.chmod(path, mode)
+        self._give(path)
+        return path
+
+    def write(self, relative, text):
+        """A file in the user's home, theirs."""
+        path = os.path.join(self.home, relative)
+        folder = os.path.dirname(path)
+        os.makedirs(folder, exist_ok=True)
+        while folder.startswith(self.home):
+            self._give(folder)
+            folder = os.path.dirname(folder)
+        with open(path, "w") as out:
+            out.write(textwrap.dedent(text))
+        self._give(path)
+
+    def _user(self):
+        return {"user": NOBODY, "group": NOBODY, "extra_groups": []} if self.as_nobody else {}
+
+    def spawn(self, name, command, extra_env=None, stdout=None):
+        """Starts a process of the session, in a process group of its own, its output logged."""
+        log_path = os.path.join(ARTEFACTS, f"{self.name}.{name}.log")
+        log = open(log_path, "w")
+        self.logs.append(log_path)
+        process = subprocess.Popen(command, env=dict(self.env, **(extra_env or {})),
+                                   stdin=subprocess.DEVNULL,
+                                   stdout=stdout or log, stderr=log, cwd=self.home,
+                                   start_new_session=True, **self._user())
+        process.log = log
+        self.processes.append(process)
+        return process
+
+    def run(self, *command, check=True):
+        return subprocess.run(command, env=self.env, capture_output=True, text=True,
+                              cwd=self.home, check=check, timeout=DEADLINE, **self._user())
+
+    def __enter__(self):
+        bus = self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                         stdout=subprocess.PIPE)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+        self.spawn("a11y", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        wait_for("the user's accessibility bus", lambda: "unix:" in self.run(
+            "dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+            "org.a11y.Bus.GetAddress", check=False).stdout)
+        return self
+
+    def __exit__(self, *exc):
+        # Each process with what it started (Mozc's server, services the bus started).
+        for process in reversed(self.processes):
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            end_process(process)
+            process.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def keep_logs(self, keep):
+        if not keep:
+            for path in self.logs:
+                os.remove(path)
+
+    def start_program(self, extra_env, executable=PROGRAM, name="program"):
+        """The program, copied with the files it reads into a folder the user may reach, run as
+        that user on the session's accessibility bus."""
+        folder = os.path.join(self.folder, name)
+        os.makedirs(folder)
+        beside = os.path.dirname(executable)
+        for picture in ("bomb001.jpg", "bomb002.jpg", "Index.htm"):
+            if os.path.exists(os.path.join(beside, picture)):
+                shutil.copy(os.path.join(beside, picture), folder)
+        copy = os.path.join(folder, os.path.basename(executable))
+        shutil.copy(executable, copy)
+        env = {"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+               "QT_ACCESSIBILITY": "1"}
+        env.update(extra_env)
+        self.program = self.spawn(name, [copy], env)
+        return self.program
+
+    def look(self):
+        """What the program's windows show through the accessibility tree (see user_probe.py),
+        read as the session's user."""
+        if self.program.poll() is not None:
+            raise AssertionError(f"the program ended with status {self.program.returncode}")
+        answer = self.run("/usr/bin/python3", os.path.join(HERE, "user_probe.py"),
+                          str(self.program.pid))
+        return json.loads(answer.stdout)["windows"]
+
+    def window(self, control):
+        """The one window on the screen with a button or box of that name, or None."""
+        found = [w for w in self.look() if control in w["buttons"] or control in w["boxes"]]
+        return found[0] if len(found) == 1 else None
+
+    def has_the_keyboard(self):
+        """Whether a window of the program has the X input focus."""
+        return run("xdotool", "getwindowfocus", "getwindowpid").strip() == str(self.program.pid)
+
+
+def start_ibus(session):
+    """ibus with Mozc as its engine, Mozc in hiragana from the start."""
+    session.write(".config/mozc/ibus_config.textproto", """\
+        engines {
+          name: "mozc-jp"
+          longname: "Mozc"
+          layout: "default"
+          layout_variant: ""
+          layout_option: ""
+          rank: 80
+        }
+        active_on_launch: True
+        """)
+    session.spawn("ibus", ["ibus-daemon", "--panel=disable", "--emoji-extension=disable",
+                           "--config=disable", "--verbose"])
+    # Setting the engine reports a failure even when it succeeds: ask which one it is.
+    wait_for("the ibus engine to be Mozc", lambda: session.run(
+        "ibus", "engine", "mozc-jp", check=False) and
+        session.run("ibus", "engine", check=False).stdout.strip() == "mozc-jp")
+    return {"QT_IM_MODULE": "ibus", "XMODIFIERS": "@im=ibus", "GTK_IM_MODULE": "ibus"}
+
+
+def start_fcitx5(session):
+    """fcitx5 with Mozc as its active input method in every window."""
+    session.write(".config/fcitx5/profile", """\
+        [Groups/0]
+        Name=Default
+        Default Layout=us
+        DefaultIM=mozc
+
+        [Groups/0/Items/0]
+        Name=keyboard-us
+        Layout=
+
+        [Groups/0/Items/1]
+        Name=mozc
+        Layout=
+
+        [GroupOrder]
+        0=Default
+        """)
+    session.write(".config/fcitx5/config", """\
+        [Behavior]
+        ActiveByDefault=True
+        ShareInputState=All
+        """)
+    session.spawn("fcitx5", ["fcitx5", "--verbose=*=2"])
+    wait_for("fcitx5 on the session bus", lambda: session.run(
+        "fcitx5-remote", check=False).stdout.strip() in ("1", "2"))
+    return {"QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx", "GTK_IM_MODULE": "fcitx"}
+
+
+class InputMethodInTheBoxes(Case):
+    def play(self, framework, start_framework):
+        session = UserSession(f"{type(self).__name__}.{framework}")
+        # Ended after the case's screenshot of a failure, its logs kept with it.
+        self.addCleanup(lambda: session.keep_logs(self.keep_log))
+        self.addCleanup(session.__exit__, None, None, None)
+        session.__enter__()
+        self.play_in(session, start_framework(session))
+
+    def play_in(self, session, im_env):
+        # The input method is on, in hiragana: "a" and Enter give "あ" in a plain text field.
+        plain_entry = os.environ.get("QUIBBET_PLAIN_ENTRY")
+        self.assertTrue(plain_entry, "QUIBBET_PLAIN_ENTRY names the plain text field's program")
+        entry = session.start_program(im_env, plain_entry, "plainentry")
+        plain = "plain entry"
+        wait_for("the plain text field to have the focus",
+                 lambda: session.window(plain) and session.window(plain)["boxes"][plain]["focused"])
+        wait_for("the plain text field's window to have the input focus", session.has_the_keyboard)
+        type_text("a")
+        key("Return")
+        wait_for("あ in the plain text field",
+                 lambda: session.window(plain)["boxes"][plain]["text"] == "あ")
+        end_process(entry)
+
+        session.start_program(im_env)
+
+        def box(name):
+            start = session.window("ゲーム開始")
+            return start["boxes"][name] if start else None
+
+        bomb, most = "ボンバーナンバー", "最大追加ナンバー"
+        wait_for("the bomb number's box to have the focus",
+                 lambda: box(bomb) and box(bomb)["focused"])
+        wait_for("the start screen's window to have the input focus", session.has_the_keyboard)
+
+        # Typed digits replace the selected text and show at once, with nothing left to
+        # compose.
+        type_text("15")
+        wait_for("15 in the bomb number's box",
+                 lambda: box(bomb)["text"] in ("15", "１５"), AT_ONCE)
+
+        key("Tab")
+        wait_for("the focus in the next box", lambda: box(most)["focused"], AT_ONCE)
+        type_text("2")
+        wait_for("2 in the most presses' box", lambda: box(most)["text"] in ("2", "２"),
+                 AT_ONCE)
+        self.assertIn(box(bomb)["text"], ("15", "１５"))
+
+        # A real click on the button starts the game with what the boxes show.
+        x, y, w, h = session.window("ゲーム開始")["buttons"]["ゲーム開始"]
+        run("xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1")
+        game = wait_for("the game screen", lambda: session.window("次の人へ"))
+        count_and_bomb = [text for text in game["labels"] if text not in ("", "Quibbet")]
+        self.assertEqual(count_and_bomb, ["00", "15"], "the count over the bomb number")
+        self.assertFalse([w for w in session.look() if w["role"] in ("dialog", "alert")])
+
+        # Two presses use up the turn. Enter presses "＋".
+        wait_for("the game window to have the input focus", session.has_the_keyboard)
+        key("Return")
+        wait_for("the count 01", lambda: "01" in session.window("次の人へ")["labels"])
+        self.assertFalse([w for w in session.look() if w["role"] in ("dialog", "alert")],
+                         "no hand-over after one press")
+        key("Return")
+        wait_for("the hand-over box after two presses",
+                 lambda: [w for w in session.look() if w["role"] in ("dialog", "alert")])
+
+    def test_ibus_mozc(self):
+        self.play("ibus", start_ibus)
+
+    def test_fcitx5_mozc(self):
+        self.play("fcitx5", start_fcitx5)
