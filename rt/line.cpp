@@ -11,8 +11,8 @@ Line::Line(QWidget* parent, twips::Point from, twips::Point to)
     Q_ASSERT(from.y == to.y);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     fixTextColour(*this);
-    const QPoint start = twips::toPixels(from);
-    const QPoint end = twips::toPixels(to);
+    const QPoint start = twips::toPixels(*this, from);
+    const QPoint end = twips::toPixels(*this, to);
     setGeometry(start.x(), start.y(), end.x() - start.x() + 1, 1);
 }
 

@@ -68,7 +68,7 @@ frmIndex::frmIndex(rt::Forms& forms, rt::Services& services)
     setObjectName(QStringLiteral("frmIndex"));
     setWindowTitle(QString::fromUtf16(product::Title));
     setBackground(FormColour);
-    setFixedSingleBorder(rt::twips::toPixels(ClientSize));
+    setFixedSingleBorder(rt::twips::toPixels(*this, ClientSize));
     move(services.screens.screenGeometry().topLeft());
 
     // Every label here has the sunken edge and fits its caption, keeping its left edge.

@@ -9,10 +9,12 @@ import statistics
 
 import pyatspi
 
-from harness import (TWIPS_PER_PIXEL, WORK, Case, extents, find, find_all, grab_pixels, keep_screen,
-                     outer_geometry, press, wait_for, x_geometry)
+from harness import (WORK, Case, extents, find, find_all, grab_pixels, keep_screen, outer_geometry,
+                     press, wait_for, x_geometry)
 
 MINIMUM_CONTRAST = 4.5
+# At the desktop's usual 96 dpi.
+TWIPS_PER_PIXEL = 15
 
 # Breeze Dark's colours, as Plasma writes them to ~/.config/kdeglobals.
 BREEZE_DARK = """[General]
