@@ -45,6 +45,7 @@ void Form::setFixedSingleBorder(QSize clientSize) {
                    Qt::WindowCloseButtonHint);
     setFixedSize(clientSize);
     m_fixedSingleBorder = true;
+    prepareWindowHints();
 }
 
 void Form::showEvent(QShowEvent* event) {

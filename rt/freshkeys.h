@@ -4,11 +4,10 @@ class QWidget;
 
 namespace rt {
 
-// From now on the top-level window takes fresh key presses only: a press that repeats a key held
-// down, as the window system marks it or at the very instant the key went up (the release and
-// press by which a held key repeats where the window system missed the pair), reaches none of its
-// controls and none of its shortcuts. A key that was already down when the window showed reaches
-// it only once pressed anew. Clicks are untouched. The rule goes with the window.
+// From now on the top-level window takes fresh key presses only: a held key's repeats (marked so
+// by the window system, or a release and press at the same instant where it did not mark them)
+// reach none of its controls or shortcuts, nor does a key that was already down when the window
+// showed until it is pressed anew. Clicks are untouched. The rule goes with the window.
 void takeFreshKeysOnly(QWidget& window);
 
 } // namespace rt

@@ -4,8 +4,8 @@
 
 namespace rt {
 
-// The picture service of the program: each reader a PictureFileReader of its own
-// (rt/pictures/filereader.h), on a thread of its own with a cache of its last two decodes.
+// The program's picture service: each reader is a PictureFileReader of its own
+// (rt/pictures/filereader.h), with its own thread and its own cache of two decodes.
 class QtPictures final : public PictureService {
 public:
     std::unique_ptr<PictureReader> reader() override;

@@ -56,11 +56,11 @@ public:
 };
 
 // Reads pictures from files for one control, away from the GUI thread, decoded straight to the
-// size they are shown at. What it keeps between reads is bounded, and goes with it.
+// size they are shown at. Its cache is bounded, and goes with it.
 class PictureReader {
 public:
     // The picture the file holds, or nullopt when the file is missing, is not a regular file,
-    // cannot be read or is not a sound JPEG picture, or when a later read overtook this one
+    // cannot be read or is not a valid JPEG picture, or when a later read overtook this one
     // before it began.
     using Answer = std::function<void(std::optional<QImage>)>;
 

@@ -12,6 +12,11 @@ namespace rt {
 // other platforms. Call once the window has its native window and before it maps.
 void offerMinimiseAndCloseOnly(QWidget& window);
 
+// Asks the window system now for what offerMinimiseAndCloseOnly needs of it, so that showing the
+// window does not wait for the answer; call once the application is made, as early as may be
+// before the window shows (a form's constructor). Nothing to do on other platforms.
+void prepareWindowHints();
+
 // Makes the window, on X11, cover its screen to the X server's own pixel, where a size in
 // device-independent pixels cannot: at a scale of 1.5 a screen 1024 pixels high is 682.67 of
 // them, and 683 make 1025. It takes the screen's place and size in those pixels (a window

@@ -3,6 +3,7 @@
 
 namespace rt {
 
+void prepareWindowHints() {}
 void offerMinimiseAndCloseOnly(QWidget&) {}
 void coverScreenPixels(QWidget&) {}
 

@@ -2,13 +2,17 @@
 #include "rt/windowhints.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
@@ -43,19 +47,56 @@ xcb_connection_t* x11Connection() {
 
 } // namespace
 
+namespace {
+
+// _MOTIF_WM_HINTS, asked for once: the request goes out with the first form's hints to come
+// (prepareWindowHints), and its answer is there by the time the form's window is shown.
+struct MotifAtom {
+    xcb_connection_t* connection = nullptr; // the one the request went out on
+    xcb_intern_atom_cookie_t request{};
+    bool answered = false;
+    xcb_atom_t atom = XCB_ATOM_NONE;
+};
+MotifAtom motif;
+
+void askForMotifAtom(xcb_connection_t* connection) {
+    if (motif.connection == connection)
+        return;
+    static constexpr char name[] = "_MOTIF_WM_HINTS";
+    motif = {connection, xcb_intern_atom(connection, 0, sizeof name - 1, name)};
+    xcb_flush(connection);
+    // The next application's connection, should there be one, asks anew.
+    QObject::connect(qApp, &QObject::destroyed, [] { motif = {}; });
+}
+
+xcb_atom_t motifAtom(xcb_connection_t* connection) {
+    askForMotifAtom(connection);
+    if (!motif.answered) {
+        motif.answered = true;
+        if (const auto reply = own(xcb_intern_atom_reply(connection, motif.request, nullptr)))
+            motif.atom = reply->atom;
+    }
+    return motif.atom;
+}
+
+} // namespace
+
+void prepareWindowHints() {
+    if (xcb_connection_t* connection = x11Connection())
+        askForMotifAtom(connection);
+}
+
 void offerMinimiseAndCloseOnly(QWidget& window) {
     xcb_connection_t* connection = x11Connection();
     if (!connection)
         return;
-    static constexpr char name[] = "_MOTIF_WM_HINTS";
-    const auto atom = own(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr));
-    if (!atom)
+    const xcb_atom_t atom = motifAtom(connection);
+    if (atom == XCB_ATOM_NONE)
         return;
     const std::uint32_t hints[5] = {HasFunctions | HasDecorations, MayMove | MayMinimise | MayClose,
                                     DrawBorder | DrawTitle | DrawMenu | DrawMinimise, 0, 0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), atom->atom,
-                        atom->atom, 32, 5, hints);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), atom, atom,
+                        32, 5, hints);
     xcb_flush(connection);
 }
 
@@ -77,6 +118,40 @@ void setGround(xcb_connection_t* connection, xcb_window_t window, const QColor& 
     xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXEL, &pixel->pixel);
 }
 
+// The part of libxcb-randr that the cover uses. Only the explosion screen needs it: opened then,
+// the start-up neither loads it nor searches it for the symbols of every library loaded after
+// it. Null where it cannot be opened; the window then keeps the size Qt gave it.
+struct RandR {
+    xcb_extension_t* id;
+    decltype(&xcb_randr_get_monitors) getMonitors;
+    decltype(&xcb_randr_get_monitors_reply) getMonitorsReply;
+    decltype(&xcb_randr_get_monitors_monitors_iterator) monitors;
+    decltype(&xcb_randr_monitor_info_next) next;
+};
+
+const RandR* randr() {
+    static const std::optional<RandR> opened = []() -> std::optional<RandR> {
+        // Kept open to the program's end, as a library it links would be.
+        void* library = dlopen(QUIBBET_XCB_RANDR_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
+        if (!library)
+            return std::nullopt;
+        const auto symbol = [library](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            return function != nullptr;
+        };
+        RandR found{};
+        if (!symbol(found.id, "xcb_randr_id") ||
+            !symbol(found.getMonitors, "xcb_randr_get_monitors") ||
+            !symbol(found.getMonitorsReply, "xcb_randr_get_monitors_reply") ||
+            !symbol(found.monitors, "xcb_randr_get_monitors_monitors_iterator") ||
+            !symbol(found.next, "xcb_randr_monitor_info_next"))
+            return std::nullopt;
+        return found;
+    }();
+    return opened ? &*opened : nullptr;
+}
+
 } // namespace
 
 void coverScreenPixels(QWidget& window) {
@@ -87,25 +162,27 @@ void coverScreenPixels(QWidget& window) {
     const auto xWindow = xcb_window_t(window.winId());
     setGround(connection, xWindow, window.palette().color(QPalette::Window));
     xcb_flush(connection);
+    const RandR* const library = randr();
+    if (!library)
+        return;
     // A request of an extension that the server lacks would close the connection.
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
-    if (!randr || !randr->present)
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, library->id);
+    if (!extension || !extension->present)
         return;
     const auto place =
         own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xWindow), nullptr));
     if (!place)
         return;
     // Monitors came with RandR 1.5; an older server answers with an error.
-    const auto monitors = own(xcb_randr_get_monitors_reply(
-        connection, xcb_randr_get_monitors(connection, place->root, 1), nullptr));
+    const auto monitors = own(library->getMonitorsReply(
+        connection, library->getMonitors(connection, place->root, 1), nullptr));
     if (!monitors)
         return;
     // Qt keeps a screen's place in the X server's pixels and divides only its size by the
     // scale, rounded.
     const QRect shown = screen->geometry();
     const qreal scale = screen->devicePixelRatio();
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
-         xcb_randr_monitor_info_next(&it)) {
+    for (auto it = library->monitors(monitors.get()); it.rem; library->next(&it)) {
         const xcb_randr_monitor_info_t& monitor = *it.data;
         if (monitor.x != shown.x() || monitor.y != shown.y() ||
             std::lround(monitor.width / scale) != shown.width() ||

@@ -15,15 +15,17 @@ package_packages=("${build_packages[@]}" dpkg-dev file)
 # platform, ibus and fcitx5 (with its module for Qt 6) running Mozc, and dark colour schemes
 # through Qt's GTK platform theme and the Adwaita style (KDE's comes with Qt itself). The
 # sanitizer build and the fuzzers need clang and libFuzzer; the whole-game trace needs strace and
-# the benchmark's X probe (xcb).
+# the benchmark's X probe (xcb). The test command also checks the C++ files' format with
+# clang-format, and builds the benchmarks, whose probe reads the first frames back from the X
+# server after its Damage reports.
 test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian
     binutils-mingw-w64-x86-64 cpp qt6-qpa-plugins fonts-ipafont-gothic xvfb xdotool
     xauth openbox dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
     x11-utils x11-xserver-utils fontconfig imagemagick libxcomposite1 procps weston qt6-wayland
     clang-14 libclang-rt-14-dev strace libxcb1-dev pkg-config orca ibus ibus-mozc fcitx5
-    fcitx5-mozc fcitx5-frontend-qt6 qt6-gtk-platformtheme adwaita-qt6)
-# The benchmark reads the first frames back from the X server after its Damage reports.
-bench_packages=("${test_packages[@]}" libxcb-damage0-dev)
+    fcitx5-mozc fcitx5-frontend-qt6 clang-format libxcb-damage0-dev qt6-gtk-platformtheme
+    adwaita-qt6)
+bench_packages=("${test_packages[@]}")
 
 # The Windows program: the MinGW-w64 cross compiler, the host's Qt tools (moc, rcc, uic) and
 # dpkg-source for building Qt and libjpeg-turbo (with its SIMD code) from Debian's sources; then

@@ -18,17 +18,12 @@ class QIODevice;
 
 namespace rt {
 
-// A reader of JPEG picture files on a thread of its own, decoding as decodeJpeg does
-// (rt/pictures/jpeg.h), with a cache of its last two decodes.
-//
-// A file is looked at without opening it (its FileStamp: identity, size and times), and opened
-// without waiting: a named pipe, a device or a directory in its place is refused unread. The
-// cache holds, for each of the last two files and sizes read, the decode (the picture, or the
-// refusal), the file's stamp and, for a stamp that had not settled when it was seen, a 32-byte
-// digest of the bytes the decoder read. A file is decoded again only when it may have changed:
-// when its stamp differs, or when the stamp is the same but had not settled and the digest of
-// the file's contents differs. So an unchanged file costs one stat a read, and the reader holds
-// at most two pictures of the sizes asked for, and one idle thread.
+// Reads JPEG files on a thread of its own, decoded as decodeJpeg does (rt/pictures/jpeg.h), with
+// a cache of its last two decodes (file and size): a file is decoded again only when its
+// FileStamp, or while that stamp has not settled a digest of its contents, shows it may have
+// changed. An unchanged file costs one stat a read; a named pipe, a device or a directory in a
+// file's place is refused unread. Holds at most two pictures and one idle thread. The design is
+// in docs/pictures.md.
 class PictureFileReader final {
 public:
     // The picture, or nullopt for a file missing, not regular, unreadable or not a valid JPEG
@@ -53,10 +48,9 @@ private:
         QSize size;
         Answer onAnswer;
     };
-    // An entry of the cache: the decode of one version of a file at one size, its picture or
-    // nullopt for a file refused. A stamp that was not yet settled when it was seen is trusted
-    // only once the file's contents are found to be the same: as far as the decoder read them
-    // (length bytes), their digest is kept.
+    // A cache entry: one version of a file decoded at one size (picture nullopt: refused). Where
+    // the stamp had not settled when seen, digest holds that of the length bytes the decoder
+    // read, and the entry is trusted only once the file's bytes are found to match it.
     struct Kept {
         QString path;
         QSize size;

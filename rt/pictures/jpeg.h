@@ -11,15 +11,14 @@ class QIODevice;
 
 namespace rt {
 
-// JPEG pictures read with libjpeg-turbo, decoded straight to the size they are shown at:
-// libjpeg's DCT scaling takes the smallest scale that is not smaller than that size, and where
-// no scale lands on it exactly the scaled rows are averaged onto the picture as they come, so
-// that only a few rows of any file are held at a time, however large it is. Anything libjpeg
-// reports refuses the file, its warnings included (a file cut short decodes with only a
-// warning); nothing after the picture's end marker is read. A picture whose whole-image buffers
-// (progressive and multi-scan files keep every coefficient) would pass 64 MB is refused before
-// they are made. The decoder's buffers come from the heap, not from the calling thread's stack,
-// which would keep their pages.
+// JPEG pictures read with libjpeg-turbo, decoded straight to the size they are shown at, a few
+// rows at a time however large the file: libjpeg's DCT scaling takes the smallest scale not
+// smaller than that size, and where none fits exactly the scaled rows are averaged onto it. A
+// file is refused on anything libjpeg reports, its warnings included (a file cut short decodes
+// with only a warning), and before its whole-image buffers would pass 64 MB (progressive and
+// multi-scan files keep every coefficient); nothing after the picture's end marker is read. The
+// decoder's buffers come from the heap, not from the calling thread's stack, which would keep
+// their pages.
 
 // The picture that device reads, at exactly size (device pixels; not empty), or nullopt.
 std::optional<QImage> decodeJpeg(QIODevice& device, QSize size);

@@ -11,6 +11,9 @@
 //                               "終了"
 //   programdriver overflow      bomb number 0: presses until the count overflows; the error
 //                               box's text is printed and the box accepted
+//   programdriver second-error  the same, but while the error box is open a handler of the
+//                               game screen fails, as its timer's may (a button's does not run
+//                               then); any later box is printed and accepted
 //   programdriver help          clicks "ヘルプ"; any box's text is printed and the box accepted;
 //                               once the request has an outcome (a box was shown, or the file
 //                               named by QUIBBET_TEST_RECORD exists and the opener has ended),
@@ -21,7 +24,9 @@
 #include "app/program.h"
 #include "explosion/frmbomb.h"
 #include "game/frmmain.h"
+#include "rt/form.h"
 #include "rt/forms.h"
+#include "rt/values/runtimeerror.h"
 #include "start/frmindex.h"
 
 #include <QDir>
@@ -91,28 +96,45 @@ bool hasChildren() {
     return false;
 }
 
-// Accepts whatever modal box opens, after printing its title, text, buttons and icon.
-void acceptBoxes() {
+// Prints the modal box's title, text, buttons and icon.
+void sayBox(QMessageBox* box) {
+    boxShown = true;
+    const QList<QAbstractButton*> buttons = box->buttons();
+    const bool okOnly = buttons.size() == 1 && buttons[0]->text() == u"OK" &&
+                        box->buttonRole(buttons[0]) == QMessageBox::AcceptRole;
+    say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text() +
+        QStringLiteral(" | buttons: ") + (okOnly ? QStringLiteral("OK") : QStringLiteral("other")) +
+        QStringLiteral(" | icon: ") +
+        (box->icon() == QMessageBox::NoIcon ? QStringLiteral("none") : QStringLiteral("shown")));
+}
+
+// Runs onBox with each modal box that opens.
+void watchBoxes(const std::function<void(QMessageBox*)>& onBox) {
     auto* watcher = new QTimer(qApp);
-    QObject::connect(watcher, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxShown = true;
-            const QList<QAbstractButton*> buttons = box->buttons();
-            const bool okOnly = buttons.size() == 1 && buttons[0]->text() == u"OK" &&
-                                box->buttonRole(buttons[0]) == QMessageBox::AcceptRole;
-            say(QStringLiteral("box: ") + box->windowTitle() + QStringLiteral(" | ") + box->text() +
-                QStringLiteral(" | buttons: ") +
-                (okOnly ? QStringLiteral("OK") : QStringLiteral("other")) +
-                QStringLiteral(" | icon: ") +
-                (box->icon() == QMessageBox::NoIcon ? QStringLiteral("none")
-                                                    : QStringLiteral("shown")));
-            box->accept();
-        }
+    QObject::connect(watcher, &QTimer::timeout, [onBox] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            onBox(box);
     });
     watcher->start(20);
 }
 
-void script(rt::Forms& forms, const QString& scenario) {
+// Accepts whatever modal box opens, after printing it.
+void acceptBoxes() {
+    watchBoxes([](QMessageBox* box) {
+        sayBox(box);
+        box->accept();
+    });
+}
+
+// Bomb number 0 and no limit: presses "＋" until the count overflows.
+void overflow(rt::Forms& forms) {
+    startGame(forms, QStringLiteral("0"), QStringLiteral("0"));
+    QPushButton* add = child<QPushButton>(forms.instance<frmMain>(), "cmdAdd");
+    for (int i = 0; i < 32768; ++i)
+        add->click();
+}
+
+void script(rt::Forms& forms, rt::Services& services, const QString& scenario) {
     if (scenario == QLatin1String("close-start")) {
         forms.instance<frmIndex>()->close();
     } else if (scenario == QLatin1String("close-game")) {
@@ -141,10 +163,22 @@ void script(rt::Forms& forms, const QString& scenario) {
         });
     } else if (scenario == QLatin1String("overflow")) {
         acceptBoxes();
-        startGame(forms, QStringLiteral("0"), QStringLiteral("0"));
-        QPushButton* add = child<QPushButton>(forms.instance<frmMain>(), "cmdAdd");
-        for (int i = 0; i < 32768; ++i)
-            add->click();
+        overflow(forms);
+    } else if (scenario == QLatin1String("second-error")) {
+        watchBoxes([&forms, &services](QMessageBox* box) {
+            const bool first = !boxShown;
+            sayBox(box);
+            if (!first) {
+                box->accept();
+                return;
+            }
+            frmMain* game = forms.instance<frmMain>();
+            lastStep([&services, game] {
+                rt::dispatch(services, game,
+                             [] { throw rt::RuntimeError(rt::RuntimeError::Kind::Internal); });
+            });
+        });
+        overflow(forms);
     } else if (scenario == QLatin1String("help")) {
         acceptBoxes();
         child<QPushButton>(forms.instance<frmIndex>(), "cmdHelp")->click();
@@ -170,6 +204,7 @@ void script(rt::Forms& forms, const QString& scenario) {
 
 int main(int argc, char* argv[]) {
     const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    return runProgram(argc, argv,
-                      [&scenario](rt::Forms& forms, rt::Services&) { script(forms, scenario); });
+    return runProgram(argc, argv, [&scenario](rt::Forms& forms, rt::Services& services) {
+        script(forms, services, scenario);
+    });
 }

@@ -1,3 +1,5 @@
+#include "tests/support/texts.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -25,11 +27,13 @@ void tst_ProgramEnd::ends_data() {
         << "explode-esc" << 0 << "game screen loaded behind\n";
     QTest::newRow("closing the game screen after the explosion, then 終了")
         << "explode-close" << 0 << "running with the explosion screen\n";
-    QTest::newRow("count overflow")
-        << "overflow" << 1
-        << "box: Quibbet 1\\.1 \\| 実行時エラー[^|]*\nオーバーフロー[^|]* \\| buttons: OK \\| "
-           "icon: "
-           "shown\n";
+    const QString errorBox = QStringLiteral("box: ") +
+                             QRegularExpression::escape(texts::ApplicationTitle) +
+                             QStringLiteral(" \\| 実行時エラー[^|]*\nオーバーフロー[^|]* \\| "
+                                            "buttons: OK \\| icon: shown\n");
+    QTest::newRow("count overflow") << "overflow" << 1 << errorBox;
+    // The second error ends the program at once: no second box, and the first one goes.
+    QTest::newRow("a second error while the error box is open") << "second-error" << 2 << errorBox;
 }
 
 void tst_ProgramEnd::ends() {

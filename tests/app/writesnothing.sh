@@ -34,7 +34,7 @@ export XDG_RUNTIME_DIR=$work/runtime
 
 calls=open,openat,openat2,creat,rename,renameat,renameat2,unlink,unlinkat,rmdir,mkdir,mkdirat
 calls+=,truncate,link,linkat,symlink,symlinkat,mknod,mknodat
-result=$("$probe" game 250 198 0 -- strace -f -qq -o "$work/trace" -e trace="$calls" "$quibbet")
+result=$("$probe" game 0 0 0 -- strace -f -qq -o "$work/trace" -e trace="$calls" "$quibbet")
 echo "$result"
 [[ $result == *ended=key* ]] || { echo "FAIL: the game did not run to its own end"; exit 1; }
 grep -q 'bomb00[12]\.jpg' "$work/trace" || echo "note: the trace shows no fuse picture read"

@@ -20,7 +20,7 @@ lintian --fail-on error --display-info "$deb" || fail "lintian found errors"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins xdg-utils; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libxcb-randr0 xdg-utils; do
     [[ ", $depends," =~ ,\ $package[\ ,] ]] || fail "Depends lacks $package"
 done
 # The program brings its own Japanese font.

@@ -47,6 +47,10 @@ def main():
         started = time.monotonic()
         result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
         print(f"real-window cases took {time.monotonic() - started:.1f} s", flush=True)
+        # Each skipped case as Qt Test reports a skipped row, so that the test command holds
+        # both to tests/skips.allowed.
+        for case, reason in result.skipped:
+            print(f"SKIP   : {case.id()} {reason}", flush=True)
         return 0 if result.wasSuccessful() else 1
     finally:
         signal.alarm(0)

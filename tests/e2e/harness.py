@@ -34,7 +34,6 @@ WAYLAND_DISPLAY = os.environ["QUIBBET_WAYLAND_DISPLAY"]
 # Where the screenshots of the screens are kept, pass or fail.
 SCREENS = os.path.join(ARTEFACTS, "screens")
 DEADLINE = 20.0
-TWIPS_PER_PIXEL = 15
 
 WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_FILLER,
                 pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT}
@@ -621,7 +620,7 @@ class Case(unittest.TestCase):
     @staticmethod
     def labels(game):
         """The game screen's labels but its title, top to bottom: the count, the bomb number."""
-        found = [label for label in find_all(game, pyatspi.ROLE_LABEL) if label.name not in ("", "Quibbet")]
+        found = [label for label in find_all(game, pyatspi.ROLE_LABEL) if label.name not in ("", NAME)]
         return sorted(found, key=lambda label: label.queryComponent().getExtents(
             pyatspi.DESKTOP_COORDS).y)
 

@@ -6,8 +6,8 @@ import time
 
 import pyatspi
 
-from harness import (TITLE, WORK, Case, centre_inside, find, outer_geometry, press, set_text,
-                     text_of, transient_for, wait_for, x_geometry)
+from harness import (NAME, TITLE, WORK, Case, centre_inside, find, outer_geometry, press,
+                     set_text, text_of, transient_for, wait_for, x_geometry)
 
 # Long enough for a press to show: a screen reader's press clicks 100 ms later.
 SETTLE = 0.5
@@ -34,7 +34,7 @@ class BoxesBelongToTheirWindow(Case):
         set_text(find(start, pyatspi.ROLE_TEXT, "ボンバーナンバー"), "x")
         press(find(start, pyatspi.ROLE_PUSH_BUTTON, "ゲーム開始"))
         refusal = program.wait_dialog("the refusal box")
-        self.assertEqual(refusal.name, "Quibbet")
+        self.assertEqual(refusal.name, NAME)
         self.assert_owned(program, refusal, start, "the refusal box")
         self.close_box(program, refusal)
 

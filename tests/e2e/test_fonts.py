@@ -6,7 +6,7 @@ import subprocess
 
 import pyatspi
 
-from harness import (VERSION_LABEL, WORK, Case, extents, find, find_all, grab_pixels, press,
+from harness import (NAME, VERSION_LABEL, WORK, Case, extents, find, find_all, grab_pixels, press,
                      wait_for)
 
 NO_JAPANESE = """<?xml version="1.0"?>
@@ -58,12 +58,12 @@ class JapaneseTextEverywhere(Case):
         program = self.start(extra_env)
         start = self.start_screen(program)
         shown = {"start": self.labels_of(program, start, {
-            "Quibbet", "ボンバーナンバー", "最大追加ナンバー", VERSION_LABEL,
+            NAME, "ボンバーナンバー", "最大追加ナンバー", VERSION_LABEL,
             "© Ulmaro\u3000みんなで遊ぼう！"})}
         game = self.begin_game(program, "1", "3")
         wait_for("the start screen to go", lambda: program.windows() == [game])
         # The count and the bomb number lie over the flickering picture: their places only.
-        shown["game"] = self.labels_of(program, game, {"Quibbet"})
+        shown["game"] = self.labels_of(program, game, {NAME})
         press(find(game, pyatspi.ROLE_PUSH_BUTTON, "＋"))
         bomb = self.explosion_screen(program)
         wait_for("the explosion screen over the screen",

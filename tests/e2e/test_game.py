@@ -2,7 +2,7 @@
 
 import pyatspi
 
-from harness import (TITLE, Announcements, Case, click, find, find_all, has_state, key, press,
+from harness import (NAME, TITLE, Announcements, Case, click, find, find_all, has_state, key, press,
                      text_of, wait_for, x_window_for)
 
 
@@ -16,7 +16,7 @@ class GameScreen(Case):
         # What a screen reader finds: the title, the count over the bomb number, two buttons.
         self.assertEqual(text_of(self.count(game)), "00")
         self.assertEqual(text_of(self.bomb_number(game)), "21")
-        self.assertTrue(find_all(game, pyatspi.ROLE_LABEL, "Quibbet"))
+        self.assertTrue(find_all(game, pyatspi.ROLE_LABEL, NAME))
         self.assertEqual(sorted(b.name for b in find_all(game, pyatspi.ROLE_PUSH_BUTTON)),
                          sorted(["＋", "次の人へ"]))
         add = find(game, pyatspi.ROLE_PUSH_BUTTON, "＋")

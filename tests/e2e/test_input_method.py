@@ -40,6 +40,9 @@ class UserSession:
         self.env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": self.home,
                     "XDG_RUNTIME_DIR": self.runtime, "DISPLAY": os.environ["DISPLAY"],
                     "LANG": "C.UTF-8", "GSETTINGS_BACKEND": "memory"}
+        # A sanitizer build's options reach the user's programs as they reach the test's own.
+        self.env.update({name: value for name, value in os.environ.items()
+                         if name.startswith(("ASAN_", "LSAN_", "UBSAN_"))})
         if os.environ.get("XAUTHORITY"):
             cookie = os.path.join(self.folder, "Xauthority")
             shutil.copyfile(os.environ["XAUTHORITY"], cookie)

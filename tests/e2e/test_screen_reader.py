@@ -5,7 +5,7 @@ import os
 
 import pyatspi
 
-from harness import (Case, cpu_seconds, find, has_state, key, run, text_of, type_text,
+from harness import (TITLE, Case, cpu_seconds, find, has_state, key, run, text_of, type_text,
                      wait_for, x_window_for)
 
 # The most processor time the program may take for one key and what the screen reader asks of
@@ -80,7 +80,7 @@ class WithScreenReader(Case):
 
         # The start screen: each box by its label, then its whole content.
         self.reader.wait("the bomb-number box read with its content",
-                         spoken("Quibbet 1.1", "ボンバーナンバー", "21"))
+                         spoken(TITLE, "ボンバーナンバー", "21"))
         self.assertTrue(has_state(bomb_box, pyatspi.STATE_FOCUSED))
         self.navigate_box("the bomb-number box", "21", "2")
         self.step("ctrl+a", ["ctrl+a"], "")
@@ -91,12 +91,12 @@ class WithScreenReader(Case):
 
         # The game screen: each press says the new count and the bomb number; the third hands
         # over, and the box is read as it always was.
-        self.step("Return on the start screen", ["Return"], "Quibbet 1.1", "＋")
+        self.step("Return on the start screen", ["Return"], TITLE, "＋")
         game = self.game_screen(program)
         self.step("the first press", ["Return"], "01、ボンバーナンバー 5")
         self.step("the second press", ["Return"], "02、ボンバーナンバー 5")
         self.step("the third press", ["Return"], "03、ボンバーナンバー 5", "alert",
-                  "Quibbet 1.1", "次の人に交代して下さい。", "OK push button")
+                  TITLE, "次の人に交代して下さい。", "OK push button")
         self.step("Return in the hand-over box", ["Return"], "＋")
 
         # The screen reviewed line by line upwards from the buttons: the numbers, then the

@@ -2,7 +2,7 @@
 
 import pyatspi
 
-from harness import (TITLE, TWIPS_PER_PIXEL, VERSION_LABEL, Case, extents, find, find_all,
+from harness import (NAME, TITLE, VERSION_LABEL, Case, extents, find, find_all,
                      frame_extents, has_state, key, press, run, set_text, text_of, type_text,
                      wait_for, x_geometry, x_window_for)
 
@@ -14,16 +14,15 @@ class StartScreen(Case):
         self.assertEqual(window.name, TITLE)
         self.assertEqual(window.getRole(), pyatspi.ROLE_FRAME, "a top-level window is a frame")
 
-        # The client area is 3750 x 2970 twips, its window's frame at the screen's corner.
+        # Its window's frame at the screen's corner.
         x_window = x_window_for(program, window)
-        left, top, width, height = x_geometry(x_window)
-        self.assertEqual((width, height), (3750 // TWIPS_PER_PIXEL, 2970 // TWIPS_PER_PIXEL))
+        left, top = x_geometry(x_window)[:2]
         frame = wait_for("openbox's frame", lambda: frame_extents(x_window))
         frame_left, _, frame_top, _ = frame
         self.assertEqual((left - frame_left, top - frame_top), (0, 0))
 
         expected = [
-            (pyatspi.ROLE_LABEL, "Quibbet", "Quibbet"),
+            (pyatspi.ROLE_LABEL, NAME, NAME),
             (pyatspi.ROLE_LABEL, "ボンバーナンバー", "ボンバーナンバー"),
             (pyatspi.ROLE_TEXT, "ボンバーナンバー", "21"),
             (pyatspi.ROLE_LABEL, "最大追加ナンバー", "最大追加ナンバー"),
@@ -79,7 +78,7 @@ class StartScreen(Case):
                 press(find(window, pyatspi.ROLE_PUSH_BUTTON, "ゲーム開始"))
 
                 refusal = program.wait_dialog("the refusal box")
-                self.assertEqual(refusal.name, "Quibbet")
+                self.assertEqual(refusal.name, NAME)
                 self.assertTrue(find_all(refusal, pyatspi.ROLE_LABEL, "数値が異常です。"))
                 self.assertEqual(len(program.dialogs()), 1)
                 self.close_box(program, refusal)

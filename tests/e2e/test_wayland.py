@@ -6,7 +6,7 @@ import subprocess
 
 import pyatspi
 
-from harness import WaylandCase, find, press, wait_for, wayland_screenshot
+from harness import WaylandCase, extents, find, press, wait_for, wayland_screenshot
 
 RED = bytes((255, 0, 0))
 OUTPUT = (1280, 1024)
@@ -27,17 +27,19 @@ def colours(path, x, y, width, height):
 class OnWayland(WaylandCase):
     def test_fixed_sizes_and_a_box_that_belongs_to_the_game_screen(self):
         program = self.start()
+        start_size = "%d, %d" % extents(self.start_screen(program))[2:]
         game = self.begin_game(program, "21", "3")
         wait_for("the start screen to go", lambda: program.windows() == [game])
+        game_size = "%d, %d" % extents(game)[2:]
         wayland_screenshot("wayland-game")
 
         # Each screen asks for a minimum size equal to its maximum, its client area's.
         toplevels = self.toplevel_requests(program)
         sizes = {toplevel: (requests.get("set_min_size"), requests.get("set_max_size"))
                  for toplevel, requests in toplevels.items()}
-        self.assertIn(("250, 198", "250, 198"), sizes.values(), sizes)
-        self.assertIn(("167, 232", "167, 232"), sizes.values(), sizes)
-        game_toplevel = next(t for t, size in sizes.items() if size[0] == "167, 232")
+        self.assertIn((start_size, start_size), sizes.values(), sizes)
+        self.assertIn((game_size, game_size), sizes.values(), sizes)
+        game_toplevel = next(t for t, size in sizes.items() if size[0] == game_size)
 
         # The hand-over box is a toplevel whose parent is the game screen's.
         press(find(game, pyatspi.ROLE_PUSH_BUTTON, "次の人へ"))

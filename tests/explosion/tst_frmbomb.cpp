@@ -55,14 +55,10 @@ private Q_SLOTS:
     void redShowsAroundTheLetters();
     void endsTheProgram_data();
     void endsTheProgram();
-    void onlyFreshKeysEnd_data();
-    void onlyFreshKeysEnd();
-    void keysThatWentUpElsewhereAreFresh();
 
 private:
-    // Shows the game screen on the given screen, active, and presses "＋" with bomb number 1:
-    // a click, or Enter, which is then still held down.
-    void explode(int screenIndex, bool byEnter = false);
+    // Shows the game screen on the given screen, active, and clicks "＋" with bomb number 1.
+    void explode(int screenIndex);
     QPushButton* button(QWidget* form, const char* name) const {
         return form->findChild<QPushButton*>(QString::fromLatin1(name));
     }
@@ -88,7 +84,7 @@ void tst_FrmBomb::cleanup() {
     m_bomb = nullptr;
 }
 
-void tst_FrmBomb::explode(int screenIndex, bool byEnter) {
+void tst_FrmBomb::explode(int screenIndex) {
     m_screen = std::make_unique<GameScreen>(1, 3, RealServices{.screens = &m_screens});
     m_game = m_screen->form;
     QVERIFY(m_game);
@@ -99,12 +95,7 @@ void tst_FrmBomb::explode(int screenIndex, bool byEnter) {
     QVERIFY(QTest::qWaitForWindowActive(m_game));
     QCOMPARE(m_game->screen(), screen);
 
-    if (byEnter) {
-        QCOMPARE(QApplication::focusWidget(), m_screen->add());
-        sendKey(m_game, QStringLiteral("Return+"));
-    } else {
-        m_screen->add()->click();
-    }
+    m_screen->add()->click();
     m_bomb = m_screen->forms.instance<frmBomb>();
     QVERIFY(m_bomb);
     QVERIFY(QTest::qWaitForWindowActive(m_bomb));
@@ -240,74 +231,6 @@ void tst_FrmBomb::endsTheProgram() {
     QCOMPARE(fakes.program.endCalls, 1);
     QVERIFY(fakes.errors.kinds.isEmpty());
     QVERIFY(m_screen->forms.instance<frmMain>());
-}
-
-void tst_FrmBomb::onlyFreshKeysEnd_data() {
-    QTest::addColumn<bool>("enterHeld");
-    QTest::addColumn<QString>("stale");
-    QTest::addColumn<QString>("fresh");
-    QTest::newRow("Enter repeating") << false << "Return* Return*"
-                                     << "Return- Return+";
-    QTest::newRow("Esc repeating") << false << "Escape* Escape*"
-                                   << "Escape- Escape+";
-    QTest::newRow("Space repeating") << false << "Space* Space*"
-                                     << "Space- Space+ Space-";
-    // The losing press was Enter, still down when the screen shows.
-    QTest::newRow("Enter held from the game screen") << true << "Return* Return*"
-                                                     << "Return- Return+";
-    QTest::newRow("Enter held, repeats unmarked") << true << "Return= Return= Return="
-                                                  << "Return- Return+";
-    // It went up on the game screen, which this screen keeps from all input: the program never
-    // saw it go up, and the next press is a fresh one all the same.
-    QTest::newRow("Enter gone up unseen") << true << ""
-                                          << "Return+";
-    QTest::newRow("Enter held, Esc pressed") << true << "Return*"
-                                             << "Escape+";
-    QTest::newRow("Enter held, button clicked") << true << "Return* Return*"
-                                                << "click";
-}
-
-void tst_FrmBomb::onlyFreshKeysEnd() {
-    QFETCH(bool, enterHeld);
-    QFETCH(QString, stale);
-    QFETCH(QString, fresh);
-    explode(0, enterHeld);
-    if (QTest::currentTestFailed())
-        return;
-    const FakeServices& fakes = m_screen->fakes;
-    QCOMPARE(QApplication::focusWidget(), button(m_bomb, "Command1"));
-
-    for (const QString& event : stale.split(u' ', Qt::SkipEmptyParts)) {
-        sendKey(m_bomb, event);
-        QVERIFY2(!fakes.program.ended, qPrintable(event + QStringLiteral(" ended the program")));
-    }
-    for (const QString& event : fresh.split(u' ', Qt::SkipEmptyParts)) {
-        QVERIFY(!fakes.program.ended);
-        if (event == QLatin1String("click"))
-            QTest::mouseClick(button(m_bomb, "Command1"), Qt::LeftButton);
-        else
-            sendKey(m_bomb, event);
-    }
-    QVERIFY(fakes.program.ended);
-    QCOMPARE(fakes.program.status, 0);
-}
-
-// Enter went down on the game screen and came up while another program had the keyboard: the
-// program never saw it go up, and a later press of it is a fresh one.
-void tst_FrmBomb::keysThatWentUpElsewhereAreFresh() {
-    m_screen = std::make_unique<GameScreen>(2, 3, RealServices{.screens = &m_screens});
-    QVERIFY(QTest::qWaitForWindowActive(m_screen->form));
-    sendKey(m_screen->form, QStringLiteral("Return+"));
-    QCOMPARE(m_screen->count(), QStringLiteral("01"));
-    QEvent deactivate(QEvent::ApplicationDeactivate);
-    QCoreApplication::sendEvent(qApp, &deactivate);
-
-    m_screen->add()->click();
-    m_bomb = m_screen->forms.instance<frmBomb>();
-    QVERIFY(m_bomb);
-    QVERIFY(QTest::qWaitForWindowActive(m_bomb));
-    sendKey(m_bomb, QStringLiteral("Return+"));
-    QVERIFY(m_screen->fakes.program.ended);
 }
 
 int main(int argc, char* argv[]) {

@@ -10,9 +10,8 @@
 #include <QTest>
 #include <QWindow>
 
-using Kind = rt::RuntimeError::Kind;
-
-// The game screen's turn rules, driven through its buttons with watched services.
+// The game screen's wiring, driven through its buttons with watched services: what it shows and
+// opens for each outcome of a press. The rules' own cases are tst_turnrules'.
 class tst_FrmMain : public QObject {
     Q_OBJECT
 
@@ -22,10 +21,8 @@ private Q_SLOTS:
     void presses();
     void handOverShowsTheNewCount();
     void screenReadersHearEachCount();
-    void handOverAtAnyTime();
     void nothingWhileTheBoxIsOpen_data();
     void nothingWhileTheBoxIsOpen();
-    void countOverflowIsARunTimeError();
     void enterAndTab();
     void nothingAfterTheExplosion_data();
     void nothingAfterTheExplosion();
@@ -61,16 +58,9 @@ void tst_FrmMain::presses_data() {
     QTest::addColumn<int>("handOvers");
     QTest::addColumn<bool>("exploded");
 
-    QTest::newRow("21 and 3: the third press hands over") << 21 << 3 << 3 << "03" << 1 << false;
-    QTest::newRow("21 and 3: a second turn") << 21 << 3 << 7 << "07" << 2 << false;
-    QTest::newRow("one press per turn") << 21 << 1 << 4 << "04" << 4 << false;
-    QTest::newRow("zero per turn never forces") << 21 << 0 << 5 << "05" << 0 << false;
-    QTest::newRow("negative per turn never forces") << 21 << -3 << 5 << "05" << 0 << false;
-    QTest::newRow("bomb number 1: count stays 00") << 1 << 3 << 1 << "00" << 0 << true;
-    QTest::newRow("explosion press would end the turn") << 3 << 3 << 3 << "02" << 0 << true;
-    QTest::newRow("presses after the explosion") << 2 << 5 << 4 << "01" << 0 << true;
-    QTest::newRow("three digits") << 0 << 0 << 100 << "100" << 0 << false;
-    QTest::newRow("negative bomb number never explodes") << -1 << 0 << 30 << "30" << 0 << false;
+    QTest::newRow("the last press of a turn hands over") << 21 << 3 << 3 << "03" << 1 << false;
+    QTest::newRow("the explosion leaves the count as it was") << 1 << 3 << 1 << "00" << 0 << true;
+    QTest::newRow("three digits widen the count") << 0 << 0 << 100 << "100" << 0 << false;
 }
 
 void tst_FrmMain::presses() {
@@ -140,28 +130,6 @@ void tst_FrmMain::screenReadersHearEachCount() {
     QCOMPARE(heardWhileOpen, QStringList{QStringLiteral("02、ボンバーナンバー 4")});
 }
 
-void tst_FrmMain::handOverAtAnyTime() {
-    GameScreen game(21, 3);
-    game.next()->click();
-    QCOMPARE(game.fakes.messageBox.shown.size(), 1);
-    QCOMPARE(game.fakes.messageBox.shown[0].text, HandOver);
-    QCOMPARE(game.count(), QStringLiteral("00"));
-
-    // A voluntary hand-over gives the next player the full number of presses.
-    press(game, 1);
-    game.next()->click();
-    QCOMPARE(press(game, 2), 0);
-    QCOMPARE(press(game, 1), 1);
-
-    // Right after a forced hand-over, one more hand-over changes nothing else: the next player
-    // still has all three presses.
-    game.next()->click();
-    QCOMPARE(game.fakes.messageBox.shown.size(), 4);
-    QCOMPARE(game.count(), QStringLiteral("04"));
-    QCOMPARE(press(game, 2), 0);
-    QCOMPARE(press(game, 1), 1);
-}
-
 void tst_FrmMain::nothingWhileTheBoxIsOpen_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("button");
@@ -224,23 +192,6 @@ void tst_FrmMain::nothingWhileTheBoxIsOpen() {
     QCOMPARE(press(game, 2), 0);
     QCOMPARE(press(game, 1), 1);
     QCOMPARE(game.count(), QStringLiteral("04"));
-}
-
-void tst_FrmMain::countOverflowIsARunTimeError() {
-    GameScreen game(0, 0);
-    press(game, 32767);
-    QCOMPARE(game.count(), QStringLiteral("32767"));
-    QVERIFY(game.fakes.errors.kinds.isEmpty());
-
-    press(game, 1);
-    QCOMPARE(game.fakes.errors.kinds, QList<Kind>{Kind::Overflow});
-    QCOMPARE(game.count(), QStringLiteral("32767"));
-    // Nothing wrapped: the count is still at the top, so the next press overflows again.
-    press(game, 1);
-    QCOMPARE(game.fakes.errors.kinds, QList<Kind>({Kind::Overflow, Kind::Overflow}));
-    // The error box belongs to the game screen, whose handler failed.
-    QCOMPARE(game.fakes.errors.owners, QList<QPointer<QWidget>>({game.form, game.form}));
-    QCOMPARE(game.count(), QStringLiteral("32767"));
 }
 
 void tst_FrmMain::enterAndTab() {

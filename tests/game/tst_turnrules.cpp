@@ -95,6 +95,15 @@ void tst_TurnRules::handOverAtAnyTime() {
     QCOMPARE(rules.press(u"21", 3), Next::Play);
     QCOMPARE(rules.press(u"21", 3), Next::Play);
     QCOMPARE(rules.press(u"21", 3), Next::HandOver);
+    rules.handOver();
+    // One more right after the forced one changes nothing else: the next turn has all three.
+    rules.handOver();
+    QCOMPARE(rules.number(), std::int16_t(5));
+    QCOMPARE(rules.addCount(), std::int16_t(0));
+    QVERIFY(!rules.turnOver());
+    QCOMPARE(rules.press(u"21", 3), Next::Play);
+    QCOMPARE(rules.press(u"21", 3), Next::Play);
+    QCOMPARE(rules.press(u"21", 3), Next::HandOver);
 }
 
 void tst_TurnRules::overflowLeavesTheCount() {

@@ -1,5 +1,6 @@
 #include "rt/fonts.h"
 #include "rt/label.h"
+#include "tests/support/texts.h"
 
 #include <QLabel>
 #include <QTest>
@@ -43,7 +44,7 @@ void tst_Label::matchesQLabel_data() {
     const Look digits{18, false, Qt::AlignCenter, QColor()};
     const Look sound{100.5, false, Qt::AlignLeft | Qt::AlignVCenter, QColor()};
 
-    QTest::newRow("title") << "Quibbet" << title;
+    QTest::newRow("title") << texts::Name << title;
     QTest::newRow("caption") << "ボンバーナンバー" << caption;
     QTest::newRow("notice line") << "© Ulmaro　みんなで遊ぼう！" << caption;
     QTest::newRow("two digits") << "00" << digits;

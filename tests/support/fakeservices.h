@@ -49,10 +49,12 @@ public:
     void unhandled(const rt::RuntimeError& error, QWidget* owner) override {
         kinds.append(error.kind());
         owners.append(owner);
+        descriptions.append(error.description());
     }
     QList<rt::RuntimeError::Kind> kinds;
-    // The form whose handler each error left, in the same order.
+    // The form whose handler each error left, and what its box would say, in the same order.
     QList<QPointer<QWidget>> owners;
+    QStringList descriptions;
 };
 
 // Its readers record every read and answer it later, through the event loop, as real readers

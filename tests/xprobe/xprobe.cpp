@@ -17,9 +17,10 @@
 //       first one does), reads the program's peak resident set (VmHWM) 0.5 s later, ends
 //       PROGRAM; prints "hwm_kb=… keys=…"
 //   quibbet-xprobe game W H IDLE -- PROGRAM [ARGS]
-//       waits for the W × H window, presses Enter on it, measures IDLE seconds of CPU on the
-//       window that opens, then presses Enter on whatever window is newest until a window
-//       covering the screen maps (the explosion), and Enter there ("終了"); prints
+//       waits for the W × H window (the first one, whatever its size, when W is 0), presses
+//       Enter on it, measures IDLE seconds of CPU on the window that opens, then presses Enter
+//       on whatever window is newest until a window covering the screen maps (the explosion),
+//       and Enter there ("終了"); prints
 //       "cpu_ms=… maxrss_kb=… keys=… ended=key|failure|signal" (signal: it had to be ended)
 //
 // CPU time is summed over a process's threads from /proc/PID/task/*/sched (nanosecond
