@@ -64,14 +64,16 @@ class ForcedFontDpi(Case):
                 program = self.start(env)
                 start = self.start_screen(program)
                 window = self.window_of(program, "the start screen", start, scale)
-                self.assertEqual(x_geometry(window)[2:], start_size)
+                with self.subTest(screen="start", size=start_size):
+                    self.assertEqual(x_geometry(window)[2:], start_size)
                 keep_screen(f"start-dpi{dpi}-{mode}", crop=outer_geometry(window))
                 self.assert_laid_out(start, "start")
 
                 game = self.begin_game(program, "2", "3")
                 wait_for("the start screen to go", lambda: program.windows() == [game])
                 window = self.window_of(program, "the game screen", game, scale)
-                self.assertEqual(x_geometry(window)[2:], game_size)
+                with self.subTest(screen="game", size=game_size):
+                    self.assertEqual(x_geometry(window)[2:], game_size)
                 keep_screen(f"game-dpi{dpi}-{mode}", crop=outer_geometry(window))
                 # The count and the bomb number lie over the picture, the rest clear of it.
                 self.assert_laid_out(game, "game")
