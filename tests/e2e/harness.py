@@ -477,9 +477,18 @@ class ScreenReader:
             out.write("import orca.debug\n"
                       "if orca.debug.debugFile:\n"
                       "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
-        env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="")
+        # Orca will not start beside another Orca of the same user, and kills them all when
+        # told to replace them; it finds them with pgrep. Another test run on this machine has
+        # an Orca of its own on its own bus: a pgrep that finds none leaves each run's alone.
+        shims = os.path.join(self._folder, "bin")
+        os.mkdir(shims)
+        with open(os.path.join(shims, "pgrep"), "w") as out:
+            out.write("#!/bin/sh\nexit 1\n")
+        os.chmod(os.path.join(shims, "pgrep"), 0o755)
+        env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="",
+                   PATH=shims + os.pathsep + os.environ.get("PATH", os.defpath))
         self.process = subprocess.Popen(
-            ["orca", "--replace", "-u", self._folder, "--debug-file=" + self._debug],
+            ["orca", "-u", self._folder, "--debug-file=" + self._debug],
             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL, cwd=WORK)
         self.wait("Orca to start", lambda said: "Screen reader on." in said)
