@@ -17,8 +17,9 @@ package_packages=("${build_packages[@]}" dpkg-dev file)
 # build and the fuzzers need clang and libFuzzer; the whole-game trace needs strace and the
 # benchmark's X probe (xcb). The test command also checks the C++ files' format with
 # clang-format, and builds the benchmarks, whose probe reads the first frames back from the X
-# server after its Damage reports.
-test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian
+# server after its Damage reports. The package's reproducibility test commits copies of the
+# sources with git.
+test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian git
     binutils-mingw-w64-x86-64 cpp qt6-qpa-plugins fonts-ipafont-gothic xvfb xdotool
     xauth openbox dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
     x11-utils x11-xserver-utils fontconfig imagemagick libxcomposite1 procps weston qt6-wayland
