@@ -30,7 +30,7 @@ frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Form1"));
     setBackground(FormColour);
-    resize(rt::twips::toPixels(ClientSize));
+    resize(rt::twips::toPixels(*this, ClientSize));
 
     // Created back to front: the button lies in front of the label.
     // The separate voiced sound mark U+309B, not the combined letter.
