@@ -2,7 +2,9 @@
 # Regenerates the pictures in this folder from their sources:
 #   bomb.svg          -> bomb.jpg (built-in picture), bomb001.jpg, bomb002.jpg (fuse frames)
 #   frame2.css        -> swaps the spark for the second frame
-#   quibbet_icon.py   -> quibbet.png, quibbet.ico (window icon), quibbet-64.png, quibbet-128.png
+#   quibbet-icon.svg  -> quibbet-16.png ... quibbet-256.png (the icon at the desktop's other sizes)
+#   quibbet_icon.py   -> quibbet.png (window icon), quibbet.ico (it and the renders at 16, 24, 48
+#                        and 256)
 # Needs the Debian packages librsvg2-bin, imagemagick, libjpeg-turbo-progs and python3.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -35,9 +37,9 @@ rsvg-convert --width 240 --height 264 --stylesheet frame2.css bomb.svg -o "$tmp/
 fuse_jpeg "$tmp/frame1.png" bomb001.jpg
 fuse_jpeg "$tmp/frame2.png" bomb002.jpg
 
-python3 quibbet_icon.py .
-
-# Larger copies of the window icon for the desktop's menus, pixel for pixel (no smoothing).
-for size in 64 128; do
-    convert quibbet.png -filter point -resize "${size}x${size}" -strip "PNG8:quibbet-$size.png"
+# The icon at every size the desktop's menus and Windows ask for but the window icon's 32, each
+# drawn from the shapes at its own size (not the 32 x 32 pixels enlarged).
+for size in 16 24 48 64 128 256; do
+    rsvg-convert --width "$size" --height "$size" quibbet-icon.svg -o "quibbet-$size.png"
 done
+python3 quibbet_icon.py .

@@ -5,8 +5,11 @@
 #include "rt/twips.h"
 #include "rt/windowhints.h"
 
+#include <QEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 
 namespace {
 
@@ -27,7 +30,7 @@ frmBomb::frmBomb(rt::Forms& forms, rt::Services& services)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Form1"));
     setBackground(FormColour);
-    resize(rt::twips::toPixels(ClientSize));
+    resize(rt::twips::toPixels(*this, ClientSize));
 
     // Created back to front: the button lies in front of the label.
     // The separate voiced sound mark U+309B, not the combined letter.
@@ -64,6 +67,38 @@ void frmBomb::showEvent(QShowEvent* event) {
     // load rounds to whole device-independent pixels, which may not make the screen's own; at
     // some scales the drawing falls a pixel short of the window, under a window manager too.
     rt::coverScreenPixels(*this);
+    if (!m_following && windowHandle()) {
+        m_following = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) {
+            followScreen(screen);
+            rt::followScreenPixels(*this);
+        });
+        followScreen(windowHandle()->screen());
+    }
+}
+
+void frmBomb::followScreen(QScreen* screen) {
+    disconnect(m_screenChanges);
+    if (screen)
+        m_screenChanges = connect(screen, &QScreen::geometryChanged, this,
+                                  [this] { rt::followScreenPixels(*this); });
+}
+
+void frmBomb::changeEvent(QEvent* event) {
+    rt::Form::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized))
+        return;
+    // Once the window manager has finished with the minimise: asked from inside its state
+    // change, the window system may not hear of the way back.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!(windowState() & Qt::WindowMinimized))
+                return;
+            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+            activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void frmBomb::Form_Load() {

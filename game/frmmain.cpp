@@ -48,7 +48,7 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     , m_bombPictures(services.pictures.reader()) {
     setObjectName(QStringLiteral("frmMain"));
     setBackground(FormColour);
-    setFixedSingleBorder(rt::twips::toPixels(ClientSize));
+    setFixedSingleBorder(rt::twips::toPixels(*this, ClientSize));
 
     const auto makeLabel = [this](const char* name, const QString& caption, Rect rect,
                                   rt::Label::Anchor anchor) {

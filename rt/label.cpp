@@ -3,6 +3,7 @@
 #include "rt/background.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -13,6 +14,7 @@ namespace rt {
 Label::Label(QWidget* parent)
     : QFrame(parent) {
     setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label));
+    fixTextColour(*this);
 }
 
 void Label::setSunkenBorder() {
@@ -22,6 +24,14 @@ void Label::setSunkenBorder() {
 
 void Label::setBackground(const QColor& colour) {
     fillBackground(*this, colour);
+}
+
+void Label::setButtonFaceBackground() {
+    const QPalette desktop = QApplication::palette(this);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, desktop.color(QPalette::ButtonText));
+    setPalette(p);
+    fillBackground(*this, desktop.color(QPalette::Button));
 }
 
 void Label::setAutoSize(Anchor anchor) {

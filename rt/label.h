@@ -7,7 +7,9 @@ namespace rt {
 
 // A label control: one line of plain text, never wrapped, in the label's font. It can draw the
 // thin sunken edge, 2 pixels on each side, and fill its ground in a colour of its own;
-// otherwise what lies behind it shows around the letters. An auto-sized label fits its box to
+// otherwise what lies behind it shows around the letters. Its text is in the default text
+// colour (rt::DefaultTextColour) whatever the desktop's scheme, as its ground is the program's
+// own, unless its ground is the desktop's button face. An auto-sized label fits its box to
 // its caption whenever the caption or the font changes, keeping either its left edge or its
 // horizontal centre. Screen readers read it as static text named by its caption.
 //
@@ -25,6 +27,9 @@ public:
     void setSunkenBorder();
     // Opaque ground in the given colour; without it the label is transparent.
     void setBackground(const QColor& colour);
+    // Opaque ground in the desktop's button face colour, and the text in its button text colour:
+    // both follow the desktop's colour scheme, as the buttons do.
+    void setButtonFaceBackground();
     void setAutoSize(Anchor anchor);
     // Left and vertically centred unless told otherwise.
     void setAlignment(Qt::Alignment alignment);

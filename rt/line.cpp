@@ -1,5 +1,7 @@
 #include "rt/line.h"
 
+#include "rt/background.h"
+
 #include <QPainter>
 
 namespace rt {
@@ -8,8 +10,9 @@ Line::Line(QWidget* parent, twips::Point from, twips::Point to)
     : QWidget(parent) {
     Q_ASSERT(from.y == to.y);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QPoint start = twips::toPixels(from);
-    const QPoint end = twips::toPixels(to);
+    fixTextColour(*this);
+    const QPoint start = twips::toPixels(*this, from);
+    const QPoint end = twips::toPixels(*this, to);
     setGeometry(start.x(), start.y(), end.x() - start.x() + 1, 1);
 }
 

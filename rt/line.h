@@ -6,8 +6,9 @@
 
 namespace rt {
 
-// A horizontal line control, one pixel wide, solid, in the window-text colour. It takes no
-// input: clicks fall through to what lies behind it.
+// A horizontal line control, one pixel wide, solid, in the default text colour whatever the
+// desktop's scheme (it lies over the program's own ground or picture). It takes no input: clicks
+// fall through to what lies behind it.
 class Line : public QWidget {
     Q_OBJECT
 

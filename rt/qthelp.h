@@ -8,14 +8,13 @@
 namespace rt {
 
 // The help page through the desktop's opener (xdg-open on Linux and the BSDs, open on macOS,
-// the shell's opener through Qt elsewhere). Each open starts the opener as a child process with
-// the fully encoded URL as its one argument, no shell between, and returns at once.
+// the shell's opener through Qt elsewhere), started as a child process with the fully encoded URL
+// as its one argument, no shell between; open returns at once.
 //
-// A failure is: the opener cannot be started (missing, not executable), or it ends with a
-// non-zero status or a crash within the failure window. onFailure then runs once, later, on the
-// event loop. After the window the opener is left to run and its end is ignored; its process
-// object goes when it ends. Openers still running when this object is destroyed (at the
-// program's end) are killed; a browser they have already started lives on as its own process.
+// The open fails when the opener cannot be started, or ends with a non-zero status or a crash
+// within the failure window: onFailure then runs once, later, on the event loop. After the window
+// the opener's end is ignored. Openers still running when this object goes (at the program's end)
+// are killed; a browser they have already started lives on.
 class QtHelp final : public HelpService {
 public:
     // One file per platform: qthelp_unix.cpp, qthelp_mac.cpp, qthelp_win.cpp.

@@ -4,9 +4,9 @@
 
 namespace rt {
 
-// A one-line text box in the look of the forms run time's: a thin sunken three-dimensional
-// edge, 2 pixels on each side, and a small margin inside it, so that a box as narrow as three
-// half-width digits shows them all. No rounded frame and no wide inner margins of the style.
+// A one-line text box with a thin sunken three-dimensional edge, 2 pixels on each side, and a
+// small margin inside it, so that a box as narrow as three half-width digits shows them all: no
+// rounded frame and no wide inner margins of the style.
 // As in a dialog, the box selects its whole text when it gets the focus by the keyboard or with
 // its window, so that typing replaces what it shows; a click places the caret.
 //

@@ -1,5 +1,6 @@
 #include "rt/twips.h"
 
+#include <QScreen>
 #include <QWidget>
 #include <cmath>
 
@@ -7,26 +8,42 @@ namespace rt::twips {
 
 namespace {
 
-int toPixels(int twips) {
-    return int(std::lround(double(twips) / PerPixel));
+struct Dpi {
+    qreal x;
+    qreal y;
+};
+
+Dpi logicalDpi(const QWidget& on) {
+    const QScreen* screen = on.screen();
+    if (!screen)
+        return {96, 96};
+    return {screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY()};
+}
+
+int toPixels(int twips, qreal dpi) {
+    return int(std::lround(twips * dpi / PerInch));
 }
 
 } // namespace
 
-QRect toPixels(Rect r) {
-    return {toPixels(r.left), toPixels(r.top), toPixels(r.width), toPixels(r.height)};
+QRect toPixels(const QWidget& on, Rect r) {
+    const Dpi dpi = logicalDpi(on);
+    return {toPixels(r.left, dpi.x), toPixels(r.top, dpi.y), toPixels(r.width, dpi.x),
+            toPixels(r.height, dpi.y)};
 }
 
-QSize toPixels(Size s) {
-    return {toPixels(s.width), toPixels(s.height)};
+QSize toPixels(const QWidget& on, Size s) {
+    const Dpi dpi = logicalDpi(on);
+    return {toPixels(s.width, dpi.x), toPixels(s.height, dpi.y)};
 }
 
-QPoint toPixels(Point p) {
-    return {toPixels(p.x), toPixels(p.y)};
+QPoint toPixels(const QWidget& on, Point p) {
+    const Dpi dpi = logicalDpi(on);
+    return {toPixels(p.x, dpi.x), toPixels(p.y, dpi.y)};
 }
 
 void place(QWidget& control, Rect r) {
-    control.setGeometry(toPixels(r));
+    control.setGeometry(toPixels(control, r));
 }
 
 } // namespace rt::twips

@@ -27,4 +27,10 @@ void prepareWindowHints();
 // the window has its native window and before it maps.
 void coverScreenPixels(QWidget& window);
 
+// After the window's screen has changed its size or place, or the window has gone to another
+// screen, covers that screen again as coverScreenPixels does, where nothing else would: on X11
+// with no window manager running. A window manager sizes a full-screen window to the monitor it
+// chooses itself, and the program does not race it. Nothing to do on other platforms.
+void followScreenPixels(QWidget& window);
+
 } // namespace rt

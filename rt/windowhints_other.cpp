@@ -6,5 +6,6 @@ namespace rt {
 void prepareWindowHints() {}
 void offerMinimiseAndCloseOnly(QWidget&) {}
 void coverScreenPixels(QWidget&) {}
+void followScreenPixels(QWidget&) {}
 
 } // namespace rt

@@ -152,7 +152,43 @@ const RandR* randr() {
     return opened ? &*opened : nullptr;
 }
 
+// The window that a window's _NET_SUPPORTING_WM_CHECK names, if it has one.
+std::optional<xcb_window_t> checkWindowOf(xcb_connection_t* connection, xcb_atom_t check,
+                                          xcb_window_t window) {
+    xcb_generic_error_t* error = nullptr;
+    const auto property = own(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1), &error));
+    // Taken here, the error of a window that is gone does not reach Qt's warnings.
+    std::free(error);
+    if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) < 4)
+        return std::nullopt;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(property.get()));
+}
+
+// A window manager of the EWMH runs: the root window names a window that names itself. One that
+// has ended may leave the root's property behind, naming a window that has gone with it.
+bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
+    static constexpr char name[] = "_NET_SUPPORTING_WM_CHECK";
+    const auto atom = own(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr));
+    if (!atom)
+        return false;
+    const std::optional<xcb_window_t> named = checkWindowOf(connection, atom->atom, root);
+    return named && checkWindowOf(connection, atom->atom, *named) == named;
+}
+
 } // namespace
+
+void followScreenPixels(QWidget& window) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return;
+    const auto place = own(xcb_get_geometry_reply(
+        connection, xcb_get_geometry(connection, xcb_window_t(window.winId())), nullptr));
+    if (!place || windowManagerRuns(connection, place->root))
+        return;
+    coverScreenPixels(window);
+}
 
 void coverScreenPixels(QWidget& window) {
     xcb_connection_t* connection = x11Connection();

@@ -10,19 +10,23 @@ build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libjpeg62-turbo-dev
 package_packages=("${build_packages[@]}" dpkg-dev file)
 # The tests also validate the menu entry and the metainfo, judge the package, compile the
 # Windows resources, and start the installed program under its own X server. The real-window
-# tests add a window manager, the accessibility bus and its Python bindings, the Orca screen
-# reader, keyboard input and screenshots, and a headless Wayland compositor with Qt's Wayland
-# platform, and ibus and fcitx5 (with its module for Qt 6) running Mozc. The sanitizer build
-# and the fuzzers need clang and libFuzzer; the whole-game trace needs strace and the
-# benchmark's X probe (xcb). The test command also checks the C++ files' format with
-# clang-format, and builds the benchmarks, whose probe reads the first frames back from the X
-# server after its Damage reports.
-test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian
+# tests add two window managers (openbox, and IceWM with its minimise key), Xorg with the dummy
+# driver for a screen that changes its size, the accessibility bus and its Python bindings, the
+# Orca screen reader, keyboard input and screenshots, a headless Wayland compositor with Qt's
+# Wayland platform, ibus and fcitx5 (with its module for Qt 6) running Mozc, and dark colour
+# schemes through Qt's GTK platform theme and the Adwaita style (KDE's comes with Qt itself).
+# The sanitizer build and the fuzzers need clang and libFuzzer; the whole-game trace needs
+# strace and the benchmark's X probe (xcb). The test command also checks the C++ files' format
+# with clang-format, and builds the benchmarks, whose probe reads the first frames back from the X
+# server after its Damage reports. The package's reproducibility test commits copies of the
+# sources with git.
+test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian git
     binutils-mingw-w64-x86-64 cpp qt6-qpa-plugins fonts-ipafont-gothic xvfb xdotool
     xauth openbox dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
     x11-utils x11-xserver-utils fontconfig imagemagick libxcomposite1 procps weston qt6-wayland
     clang-14 libclang-rt-14-dev strace libxcb1-dev pkg-config orca ibus ibus-mozc fcitx5
-    fcitx5-mozc fcitx5-frontend-qt6 clang-format libxcb-damage0-dev)
+    fcitx5-mozc fcitx5-frontend-qt6 clang-format libxcb-damage0-dev icewm xserver-xorg-core
+    xserver-xorg-video-dummy qt6-gtk-platformtheme adwaita-qt6)
 bench_packages=("${test_packages[@]}")
 
 # The Windows program: the MinGW-w64 cross compiler, the host's Qt tools (moc, rcc, uic) and

@@ -68,7 +68,7 @@ frmIndex::frmIndex(rt::Forms& forms, rt::Services& services)
     setObjectName(QStringLiteral("frmIndex"));
     setWindowTitle(QString::fromUtf16(product::Title));
     setBackground(FormColour);
-    setFixedSingleBorder(rt::twips::toPixels(ClientSize));
+    setFixedSingleBorder(rt::twips::toPixels(*this, ClientSize));
     move(services.screens.screenGeometry().topLeft());
 
     // Every label here has the sunken edge and fits its caption, keeping its left edge.
@@ -98,7 +98,7 @@ frmIndex::frmIndex(rt::Forms& forms, rt::Services& services)
     setDefaultButton(cmdStart);
 
     Label1 = makeLabel("Label1", QStringLiteral("© Ulmaro　みんなで遊ぼう！"), Label1Rect);
-    Label1->setBackground(palette().color(QPalette::Button));
+    Label1->setButtonFaceBackground();
 
     Label2 = makeLabel("Label2", QStringLiteral("Ver ") + QString::fromUtf16(product::Version),
                        Label2Rect);

@@ -26,6 +26,29 @@ void tst_Icon::icon() {
     QFETCH(QString, path);
     QFETCH(QByteArray, format);
     QImageReader reader(path, format);
+    if (format == "ico") {
+        // The file holds the icon at several sizes; its 32 x 32 image is the window icon,
+        // declared as 16 colours at 4 bits per pixel.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray directory = file.read(6 + 16 * 16);
+        QVERIFY(directory.size() >= 6);
+        const int count = quint8(directory[4]) | quint8(directory[5]) << 8;
+        QVERIFY(directory.size() >= 6 + 16 * count);
+        int entry = -1;
+        for (int i = 0; i < count; ++i)
+            if (quint8(directory[6 + 16 * i]) == 32) {
+                QCOMPARE(entry, -1); // only one
+                entry = i;
+            }
+        QVERIFY2(entry >= 0, "no 32 x 32 image");
+        const char* at = directory.constData() + 6 + 16 * entry;
+        QCOMPARE(quint8(at[1]), quint8(32));
+        QCOMPARE(quint8(at[2]), quint8(16));
+        QCOMPARE(quint8(at[6]) | quint8(at[7]) << 8, 4);
+        QCOMPARE(reader.imageCount(), count);
+        QVERIFY(reader.jumpToImage(entry));
+    }
     const QImage icon = reader.read();
     QVERIFY2(!icon.isNull(), qPrintable(reader.errorString()));
     QCOMPARE(icon.size(), QSize(32, 32));
@@ -44,16 +67,6 @@ void tst_Icon::icon() {
     QVERIFY(colours.contains(qRgb(255, 0, 0)));
 
     if (format == "ico") {
-        // One entry, declared as 16 colours at 4 bits per pixel.
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray header = file.read(22);
-        QCOMPARE(header.size(), 22);
-        QCOMPARE(quint8(header[4]), quint8(1));
-        QCOMPARE(quint8(header[6]), quint8(32));
-        QCOMPARE(quint8(header[7]), quint8(32));
-        QCOMPARE(quint8(header[8]), quint8(16));
-        QCOMPARE(quint8(header[12]) | quint8(header[13]) << 8, 4);
         // The same pixels as the window icon.
         QCOMPARE(
             icon.convertToFormat(QImage::Format_RGB32),

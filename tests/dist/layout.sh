@@ -35,11 +35,23 @@ check_layout() {
     exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
     icon=$(sed -n 's/^Icon=//p' "$desktop")
     [[ -x "$root/bin/$exec" ]] || fail "Exec=$exec is not in bin/"
-    local size
-    for size in 32 64 128; do
-        [[ -f "$root/share/icons/hicolor/${size}x$size/apps/$icon.png" ]] ||
-            fail "no ${size}x$size icon named $icon"
+    # At every size: 32 is the window icon's 16 colours, the others drawn at their size, with
+    # far more colours than an enlargement (or a reduction to a palette) of those 16 would have.
+    local size png found colours
+    for size in 16 24 32 48 64 128 256; do
+        png="$root/share/icons/hicolor/${size}x$size/apps/$icon.png"
+        [[ -f $png ]] || fail "no ${size}x$size icon named $icon"
+        found=$(identify -format '%m %wx%h %k' "$png") || fail "$png is not a picture"
+        colours=${found##* }
+        [[ ${found% *} == "PNG ${size}x$size" ]] || fail "the ${size}x$size icon is $found"
+        if ((size == 32)); then
+            ((colours <= 16)) || fail "the 32x32 icon has $colours colours, not the window icon's 16"
+        else
+            ((colours > 32)) || fail "the ${size}x$size icon has only $colours colours: enlarged?"
+        fi
     done
+    [[ -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ]] ||
+        fail "no scalable icon named $icon"
 
     # The metainfo launches that same entry.
     local metainfo="$root/share/metainfo/$appid.metainfo.xml"

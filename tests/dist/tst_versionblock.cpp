@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -257,22 +258,42 @@ void tst_VersionBlock::translation() {
 }
 
 void tst_VersionBlock::icon() {
-    const auto group = find(m_resources, RtGroupIcon);
-    QVERIFY2(group, "no icon group");
-    const Bytes entries(group->data);
-    QCOMPARE(entries.word(4), quint16(1));  // one image
-    QCOMPARE(entries.byte(6), quint8(32));  // width
-    QCOMPARE(entries.byte(7), quint8(32));  // height
-    QCOMPARE(entries.byte(8), quint8(16));  // colours
-    QCOMPARE(entries.word(12), quint16(4)); // bits per pixel
-
-    // The image is the one of the icon file, byte for byte.
+    // The group lists the icon file's images in its order, each with the file's description of
+    // it, and each image resource is the file's image, byte for byte.
     const QByteArray ico = readFile(QStringLiteral(QUIBBET_ICO));
     QVERIFY2(!ico.isEmpty(), QUIBBET_ICO);
     const Bytes icoFile(ico);
-    const auto image = find(m_resources, RtIcon);
-    QVERIFY2(image, "no icon image");
-    QCOMPARE(image->data, icoFile.mid(icoFile.dword(6 + 12), icoFile.dword(6 + 8)));
+    const auto group = find(m_resources, RtGroupIcon);
+    QVERIFY2(group, "no icon group");
+    const Bytes entries(group->data);
+    const quint16 count = entries.word(4);
+    QCOMPARE(count, icoFile.word(4));
+    QCOMPARE(entries.size(), 6 + 14 * count);
+
+    QList<int> sizes;
+    for (quint16 i = 0; i < count; ++i) {
+        const qsizetype entry = 6 + 14 * i;
+        const qsizetype icoEntry = 6 + 16 * i;
+        // Width, height, colours, reserved, planes, bits per pixel and the image's length.
+        QCOMPARE(entries.mid(entry, 12), icoFile.mid(icoEntry, 12));
+        const int size = entries.byte(entry) == 0 ? 256 : entries.byte(entry);
+        sizes.append(size);
+        if (size == 32) {
+            QCOMPARE(entries.byte(entry + 2), quint8(16)); // colours
+            QCOMPARE(entries.word(entry + 6), quint16(4)); // bits per pixel
+        }
+        const quint16 id = entries.word(entry + 12);
+        const auto image =
+            std::find_if(m_resources.cbegin(), m_resources.cend(), [id](const Resource& resource) {
+                return resource.type == RtIcon && resource.name == id;
+            });
+        QVERIFY2(image != m_resources.cend(),
+                 qPrintable(QStringLiteral("no icon image %1").arg(id)));
+        QCOMPARE(image->data,
+                 icoFile.mid(icoFile.dword(icoEntry + 12), icoFile.dword(icoEntry + 8)));
+    }
+    std::sort(sizes.begin(), sizes.end());
+    QCOMPARE(sizes, QList<int>({16, 24, 32, 48, 256}));
 }
 
 QTEST_GUILESS_MAIN(tst_VersionBlock)

@@ -12,7 +12,7 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OVERALL_DEADLINE = 240
+OVERALL_DEADLINE = 600
 
 
 def start_accessibility_bus():

@@ -30,6 +30,8 @@ PROGRAM = os.environ["QUIBBET_PROGRAM"]
 ARTEFACTS = os.environ["QUIBBET_ARTEFACTS"]
 WORK = os.environ["QUIBBET_WORK"]
 BARE_DISPLAY = os.environ["QUIBBET_BARE_DISPLAY"]
+ICEWM_DISPLAY = os.environ["QUIBBET_ICEWM_DISPLAY"]
+XORG_DISPLAY = os.environ["QUIBBET_XORG_DISPLAY"]
 WAYLAND_DISPLAY = os.environ["QUIBBET_WAYLAND_DISPLAY"]
 # Where the screenshots of the screens are kept, pass or fail.
 SCREENS = os.path.join(ARTEFACTS, "screens")
@@ -475,9 +477,18 @@ class ScreenReader:
             out.write("import orca.debug\n"
                       "if orca.debug.debugFile:\n"
                       "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
-        env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="")
+        # Orca will not start beside another Orca of the same user, and kills them all when
+        # told to replace them; it finds them with pgrep. Another test run on this machine has
+        # an Orca of its own on its own bus: a pgrep that finds none leaves each run's alone.
+        shims = os.path.join(self._folder, "bin")
+        os.mkdir(shims)
+        with open(os.path.join(shims, "pgrep"), "w") as out:
+            out.write("#!/bin/sh\nexit 1\n")
+        os.chmod(os.path.join(shims, "pgrep"), 0o755)
+        env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="",
+                   PATH=shims + os.pathsep + os.environ.get("PATH", os.defpath))
         self.process = subprocess.Popen(
-            ["orca", "--replace", "-u", self._folder, "--debug-file=" + self._debug],
+            ["orca", "-u", self._folder, "--debug-file=" + self._debug],
             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL, cwd=WORK)
         self.wait("Orca to start", lambda said: "Screen reader on." in said)
@@ -639,20 +650,74 @@ class Case(unittest.TestCase):
         return box
 
 
-class BareXCase(Case):
-    """A case on the X server that runs no window manager: nothing frames the windows, and
-    nothing gives them the keyboard but the program itself."""
+class OtherXCase(Case):
+    """A case on another X server than the main one, the one that DISPLAY names. WINDOW_MANAGER,
+    when given, is the command of a window manager that runs there for the case."""
+
+    DISPLAY = None
+    WINDOW_MANAGER = None
 
     def setUp(self):
         self._display = os.environ["DISPLAY"]
-        os.environ["DISPLAY"] = BARE_DISPLAY
+        os.environ["DISPLAY"] = self.DISPLAY
+        self.window_manager = None
         super().setUp()
+        if self.WINDOW_MANAGER:
+            # The root keeps the check of a window manager that has gone.
+            run("xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK")
+            self.window_manager = subprocess.Popen(
+                self.WINDOW_MANAGER, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, cwd=WORK)
+            wait_for("the window manager", lambda: "window id" in run(
+                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
 
     def tearDown(self):
         try:
             super().tearDown()
+            if self.window_manager:
+                end_process(self.window_manager)
         finally:
             os.environ["DISPLAY"] = self._display
+
+
+class BareXCase(OtherXCase):
+    """A case on the X server that runs no window manager: nothing frames the windows, and
+    nothing gives them the keyboard but the program itself."""
+
+    DISPLAY = BARE_DISPLAY
+
+
+class IceWMCase(OtherXCase):
+    """A case on an X server of its own that IceWM manages, with its own keys and taskbar, and a
+    settings folder of its own."""
+
+    DISPLAY = ICEWM_DISPLAY
+    WINDOW_MANAGER = ["env", "ICEWM_PRIVCFG=" + os.path.join(WORK, "icewm"), "icewm"]
+
+
+class XorgCase(OtherXCase):
+    """A case on Xorg with the dummy driver, whose screen changes its size and its monitors
+    when xrandr tells it to (Xvfb's cannot): one monitor, DUMMY0, of 1280 x 1024 when the case
+    starts, as again after it."""
+
+    DISPLAY = XORG_DISPLAY
+    MODE = "1280x1024"
+
+    def setUp(self):
+        super().setUp()
+        self.reset_monitors()
+
+    def tearDown(self):
+        try:
+            if os.environ["DISPLAY"] == self.DISPLAY:
+                self.reset_monitors()
+        finally:
+            super().tearDown()
+
+    @staticmethod
+    def reset_monitors():
+        run("xrandr", "--output", "DUMMY1", "--off", "--output", "DUMMY0", "--mode",
+            XorgCase.MODE, "--pos", "0x0")
 
 
 class WaylandCase(Case):

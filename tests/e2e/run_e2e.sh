@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real-window tests against a built program:
 #   run_e2e.sh PROGRAM ARTEFACT_DIR
-# Starts two private X servers (Xvfb on free displays), one with openbox for frames and focus
-# and one bare, a headless weston for the Wayland cases, and a private D-Bus session with the
+# Starts four private X servers on free displays: Xvfb with openbox for frames and focus, a bare
+# Xvfb, Xvfb with IceWM, and Xorg with the dummy driver, whose screen can change its size; then a
+# headless weston for the Wayland cases, and a private D-Bus session with the
 # accessibility bus, then the test driver under the system Python (which has pyatspi).
 # Screenshots of each screen, and screenshots and program logs of failed cases, go to
 # ARTEFACT_DIR. QUIBBET_PLAIN_ENTRY names the plain text field that the input method cases type
@@ -90,6 +91,25 @@ xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "openbox di
 # A bare one, with no window manager at all.
 QUIBBET_BARE_DISPLAY=$(start_x bare)
 export QUIBBET_BARE_DISPLAY
+
+# One for IceWM, which the cases that need it start: its Alt+F9 minimises the window that has
+# the keyboard.
+QUIBBET_ICEWM_DISPLAY=$(start_x icewm)
+export QUIBBET_ICEWM_DISPLAY
+
+# Xorg with the dummy driver, whose screen changes its size when xrandr sets another mode, with
+# no window manager unless a case starts one. It shares the console it was started from instead of
+# taking a virtual terminal of its own, and reads none of the machine's input devices.
+fifo=$work/xorg.displayfd
+mkfifo "$fifo"
+Xorg -displayfd 3 -config "$here/xorg-dummy.conf" -auth "$XAUTHORITY" -nolisten tcp -noreset \
+    -sharevts -novtswitch -keeptty -logfile "$artefacts/xorg-dummy.log" \
+    3>"$fifo" </dev/null >/dev/null 2>&1 &
+read -r -t 20 number <"$fifo" ||
+    { echo "Xorg did not start" >&2; cat "$artefacts/xorg-dummy.log" >&2; exit 1; }
+QUIBBET_XORG_DISPLAY=:$number
+export QUIBBET_XORG_DISPLAY
+xauth -q -f "$XAUTHORITY" add "$QUIBBET_XORG_DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
 
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void redShowsAroundTheLetters();
     void endsTheProgram_data();
     void endsTheProgram();
+    void comesBackWhenMinimised();
 
 private:
     // Shows the game screen on the given screen, active, and clicks "＋" with bomb number 1.
@@ -231,6 +232,28 @@ void tst_FrmBomb::endsTheProgram() {
     QCOMPARE(fakes.program.endCalls, 1);
     QVERIFY(fakes.errors.kinds.isEmpty());
     QVERIFY(m_screen->forms.instance<frmMain>());
+}
+
+// The window system minimises the window (a window manager's key, a taskbar's "show desktop"):
+// it comes back at once, over the whole screen and with the keyboard, so that it can still end
+// the program, and the game screen behind it still takes nothing.
+void tst_FrmBomb::comesBackWhenMinimised() {
+    explode(1);
+    if (QTest::currentTestFailed())
+        return;
+    const QRect whole = QGuiApplication::screens().at(1)->geometry();
+    m_bomb->windowHandle()->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!(m_bomb->windowState() & Qt::WindowMinimized));
+    QVERIFY(m_bomb->windowState() & Qt::WindowFullScreen);
+    QVERIFY(m_bomb->isVisible());
+    QTRY_COMPARE(m_bomb->geometry(), whole);
+    QVERIFY(QTest::qWaitForWindowActive(m_bomb));
+
+    sendKey(m_bomb, QStringLiteral("Escape+"));
+    const FakeServices& fakes = m_screen->fakes;
+    QVERIFY(fakes.program.ended);
+    QCOMPARE(fakes.program.status, 0);
+    QCOMPARE(m_screen->count(), QStringLiteral("00"));
 }
 
 int main(int argc, char* argv[]) {

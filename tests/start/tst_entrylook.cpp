@@ -49,10 +49,13 @@ QRect devicePixelsInside(const QRect& logical, qreal ratio) {
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-// The ink of the text alone, drawn in the box's font at the same scale.
-int inkWidthAlone(const QString& text, const QFont& font, qreal ratio) {
+// The ink of the text alone, drawn in the box's font at the same scale and logical DPI.
+int inkWidthAlone(const QString& text, const QFont& font, qreal ratio, int dpi) {
     QImage image(QSize(200, 60) * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
+    constexpr qreal InchesPerMetre = 1 / 0.0254;
+    image.setDotsPerMeterX(qRound(dpi * InchesPerMetre));
+    image.setDotsPerMeterY(qRound(dpi * InchesPerMetre));
     image.fill(Qt::white);
     {
         QPainter painter(&image);
@@ -115,7 +118,7 @@ void tst_EntryLook::typedTextShowsWhole() {
     // ink as the text has on its own.
     const auto ink = inkWithin(plain, inner);
     QVERIFY2(ink, "no text inside the edge");
-    const int alone = inkWidthAlone(text, entry->font(), ratio);
+    const int alone = inkWidthAlone(text, entry->font(), ratio, entry->logicalDpiY());
     QVERIFY2(qAbs(ink->width() - alone) <= 1,
              qPrintable(QStringLiteral("%1 of %2 device pixels of ink show inside the edge")
                             .arg(ink->width())

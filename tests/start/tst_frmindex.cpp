@@ -1,16 +1,19 @@
 #include "common/mdlpublic.h"
 #include "game/frmmain.h"
+#include "rt/fonts.h"
 #include "rt/forms.h"
 #include "rt/label.h"
 #include "start/frmindex.h"
 #include "tests/support/fakeservices.h"
 #include "tests/support/texts.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 // The start screen through watched services: its entries, its refusal and the start.
@@ -22,6 +25,7 @@ private Q_SLOTS:
     void cleanup();
 
     void layout();
+    void layoutFollowsTheLogicalDpi();
     void entries_data();
     void entries();
     void outOfRangeIsRefused_data();
@@ -111,6 +115,48 @@ void tst_FrmIndex::layout() {
     QCOMPARE(box("txtMaxAdd")->text(), QStringLiteral("3"));
     QVERIFY(!box("txtMaxNumber")->testAttribute(Qt::WA_InputMethodEnabled));
     QVERIFY(box("txtMaxAdd")->inputMethodHints() & Qt::ImhPreferLatin);
+}
+
+// The layout follows the logical DPI of the form's screen (the test runs again with the font DPI
+// forced): the client area is 3750 x 2970 twips at that DPI, each side rounded to the pixel, and
+// however far the point-sized texts grow, no text or control runs into another or past the
+// window's edge.
+void tst_FrmIndex::layoutFollowsTheLogicalDpi() {
+    // As the program runs: controls without a font of their own use the default font.
+    const QFont before = QApplication::font();
+    QApplication::setFont(rt::defaultFont());
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    const qreal dpi = m_form->screen()->logicalDotsPerInchX();
+    QCOMPARE(dpi, qEnvironmentVariableIsSet("QUIBBET_LOGICAL_DPI")
+                      ? qEnvironmentVariable("QUIBBET_LOGICAL_DPI").toDouble()
+                      : 96.0);
+    const QMap<int, QSize> clientArea{
+        {72, {188, 149}}, {96, {250, 198}}, {120, {313, 248}}, {144, {375, 297}}};
+    QVERIFY(clientArea.contains(int(dpi)));
+    QCOMPARE(m_form->size(), clientArea.value(int(dpi)));
+
+    // Where each control shows something: a label its caption, which its fitted box holds with
+    // the edge and the indent after it (the boxes may lie over that, as they do at 96 dpi);
+    // the rest its whole rectangle.
+    QMap<QString, QRect> shown;
+    for (const QWidget* control : m_form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QRect area = control->geometry();
+        if (const auto* label = qobject_cast<const rt::Label*>(control)) {
+            QCOMPARE(label->size(), label->sizeHint());
+            const int indent = label->fontMetrics().horizontalAdvance(u'x') / 2;
+            const QRect inside = label->contentsRect().translated(label->pos());
+            area = QRect(inside.left() + indent, inside.top(),
+                         label->fontMetrics().horizontalAdvance(label->text()), inside.height());
+        }
+        shown.insert(control->objectName(), area);
+    }
+    QCOMPARE(shown.size(), 9);
+    for (auto one = shown.cbegin(); one != shown.cend(); ++one) {
+        QVERIFY2(m_form->rect().contains(one.value()), qPrintable(one.key()));
+        for (auto other = std::next(one); other != shown.cend(); ++other)
+            QVERIFY2(!one.value().intersects(other.value()),
+                     qPrintable(one.key() + QStringLiteral(" runs into ") + other.key()));
+    }
 }
 
 void tst_FrmIndex::entries_data() {

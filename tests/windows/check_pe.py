@@ -1,6 +1,7 @@
 """Reads the Windows program folder back with an independent PE reader (pefile) and checks what
 a Windows user gets: Quibbet.exe is a GUI-subsystem program with the Japanese version block and
-the 32 x 32, 16-colour window icon, every DLL that it or a DLL of the folder imports is in the
+its icon at 16, 24, 32, 48 and 256 pixels (the 32 x 32 one the 16-colour window icon, the others
+drawn at their size), every DLL that it or a DLL of the folder imports is in the
 folder or comes with Windows, every module is stripped, and the folder holds the files the
 program reads and the licence texts of what it ships.
 
@@ -10,6 +11,7 @@ Usage: check_pe.py FOLDER. Prints each finding; exits 1 if any check fails.
 import pathlib
 import struct
 import sys
+import zlib
 
 import pefile
 
@@ -91,6 +93,81 @@ def resources(pe, kind):
     return found
 
 
+ICON_SIZES = (16, 24, 32, 48, 256)
+
+
+def png_pixels(data):
+    """(width, height, [(r, g, b, a)...]) of an 8-bit RGB or RGBA, non-interlaced PNG."""
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack_from(">I4s", data, at)
+        if kind == b"IHDR":
+            header = struct.unpack_from(">IIBBBBB", data, at + 8)
+        elif kind == b"IDAT":
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise ValueError(f"PNG of depth {depth}, colour type {colour}, interlace {interlace}")
+    channels = 4 if colour == 6 else 3
+    stride = width * channels
+    raw = zlib.decompress(idat)
+    pixels, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:][:stride])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                left = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+            line[i] = (line[i] + (0, left, up, (left + up) // 2, left)[kind]) & 0xFF
+        pixels += [tuple(line[x:x + channels]) + (255,) * (4 - channels)
+                   for x in range(0, stride, channels)]
+        previous = line
+    return width, height, pixels
+
+
+def icon_image(size, bits, image):
+    """Checks one image of the icon at SIZE: a bitmap or PNG of that size, fully opaque; the
+    32 x 32 one the window icon's 16 colours, the others drawn at their own size."""
+    if image.startswith(b"\x89PNG\r\n\x1a\n"):
+        width, height, pixels = png_pixels(image)
+        check(f"the {size} x {size} image is a PNG of that size", (width, height) == (size, size),
+              f"{width} x {height}")
+        opaque = all(a == 255 for *_, a in pixels)
+        colours = len({p[:3] for p in pixels})
+    else:
+        header, width, height, _, bmp_bits = struct.unpack_from("<IiiHH", image)
+        check(f"the {size} x {size} image is a bitmap of that size at {bits} bits a pixel",
+              (header, width, height, bmp_bits) == (40, size, 2 * size, bits),
+              f"header {header}, {width} x {height // 2}, {bmp_bits} bits")
+        if bmp_bits == 4:
+            palette = [image[40 + 4 * i:40 + 4 * i + 3] for i in range(16)]
+            rows = image[40 + 16 * 4:40 + 16 * 4 + size * size // 2]
+            colours = len({palette[n] for b in rows for n in (b >> 4, b & 15)})
+            alpha_ok = True
+            mask_at = 40 + 16 * 4 + size * size // 2
+        else:
+            xor = image[40:40 + 4 * size * size]
+            colours = len({xor[i:i + 3] for i in range(0, len(xor), 4)})
+            alpha_ok = all(xor[i] == 255 for i in range(3, len(xor), 4))
+            mask_at = 40 + 4 * size * size
+        # The transparency mask after the colour rows: one bit a pixel, rows padded to four
+        # bytes; a set bit is a transparent pixel.
+        mask = image[mask_at:]
+        opaque = alpha_ok and len(mask) == (size + 31) // 32 * 4 * size and not any(mask)
+    check(f"the {size} x {size} image has no transparent pixels", opaque)
+    if size == 32:
+        check("the 32 x 32 image is the window icon in 16 colours", bits == 4 and colours <= 16,
+              f"{bits} bits, {colours} colours")
+    else:
+        # An enlargement of the 16-colour window icon would keep its few colours.
+        check(f"the {size} x {size} image is drawn at its size", colours > 32,
+              f"{colours} colours")
+
+
 def icon(pe):
     groups = resources(pe, RT_GROUP_ICON)
     check("one icon group", len(groups) == 1, f"{len(groups)} found")
@@ -98,24 +175,21 @@ def icon(pe):
         return
     group = next(iter(groups.values()))
     _, kind, count = struct.unpack_from("<HHH", group)
-    check("the group holds one icon", kind == 1 and count == 1, f"type {kind}, {count} images")
-    width, height, colours, _, planes, bits, _, image_id = struct.unpack_from("<BBBBHHIH",
-                                                                               group, 6)
-    check("the icon is 32 x 32 in 16 colours", (width, height, colours, bits) == (32, 32, 16, 4),
-          f"{width} x {height}, {colours} colours, {bits} bits")
-    image = resources(pe, RT_ICON).get(image_id)
-    check("the icon's image is there", image is not None)
-    if image is None:
-        return
-    size, bmp_width, bmp_height, _, bmp_bits = struct.unpack_from("<IiiHH", image)
-    check("its bitmap is 32 x 32 at 4 bits a pixel",
-          (size, bmp_width, bmp_height, bmp_bits) == (40, 32, 64, 4),
-          f"header {size}, {bmp_width} x {bmp_height // 2}, {bmp_bits} bits")
-    # After the header, the 16-colour palette and the colour rows comes the transparency mask:
-    # one bit a pixel, rows padded to four bytes. A set bit is a transparent pixel.
-    mask = image[40 + 16 * 4 + 32 * 32 // 2:]
-    check("no transparent pixels", len(mask) == 32 * 4 and not any(mask),
-          f"{len(mask)} mask bytes, {sum(bin(b).count('1') for b in mask)} set bits")
+    entries = [struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i) for i in range(count)]
+    sizes = sorted(width or 256 for width, *_ in entries)
+    check("the group holds the icon at 16, 24, 32, 48 and 256 pixels",
+          kind == 1 and tuple(sizes) == ICON_SIZES, f"type {kind}, sizes {sizes}")
+    images = resources(pe, RT_ICON)
+    for width, height, colours, _, planes, bits, _, image_id in entries:
+        size = width or 256
+        check(f"the {size} x {size} entry is square", (height or 256) == size)
+        if size == 32:
+            check("the 32 x 32 entry has 16 colours at 4 bits", (colours, bits) == (16, 4),
+                  f"{colours} colours, {bits} bits")
+        image = images.get(image_id)
+        check(f"the {size} x {size} image is there", image is not None)
+        if image is not None:
+            icon_image(size, bits, image)
 
 
 def imported_dlls(path):
