@@ -6,6 +6,8 @@
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTextBoundaryFinder>
 #include <QValidator>
 #include <algorithm>
@@ -147,6 +149,33 @@ qsizetype unitIndex(const QList<int>& edges, int offset, bool characters) {
     return std::upper_bound(edges.cbegin(), edges.cend(), offset) - edges.cbegin() - 1;
 }
 
+// The unit of that kind `step` units away from the one at offset in text (-1 before, 0 at, 1
+// after), with the caret at caret.
+QString textUnit(const QString& text, int caret, int offset,
+                 QAccessible::TextBoundaryType boundaryType, int step, int* startOffset,
+                 int* endOffset) {
+    if (offset == -2)
+        offset = caret;
+    else if (offset == -1)
+        offset = int(text.size());
+    if (offset < 0 || offset > text.size()) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    const QList<int> edges = unitEdges(text, boundaryType);
+    const qsizetype index =
+        unitIndex(edges, offset, boundaryType == QAccessible::CharBoundary) + step;
+    if (index < 0) {
+        *startOffset = *endOffset = 0;
+    } else if (index >= edges.size() - 1) {
+        *startOffset = *endOffset = edges.last();
+    } else {
+        *startOffset = edges[index];
+        *endOffset = edges[index + 1];
+    }
+    return text.mid(*startOffset, *endOffset - *startOffset);
+}
+
 TextBoxAccessible::TextBoxAccessible(TextBox* box)
     : QAccessibleWidget(box, QAccessible::EditableText) {}
 
@@ -242,27 +271,8 @@ QString TextBoxAccessible::text(int startOffset, int endOffset) const {
 
 QString TextBoxAccessible::unitText(int offset, QAccessible::TextBoundaryType boundaryType,
                                     int step, int* startOffset, int* endOffset) const {
-    const QString shown = shownText();
-    if (offset == -2)
-        offset = cursorPosition();
-    else if (offset == -1)
-        offset = int(shown.size());
-    if (offset < 0 || offset > shown.size()) {
-        *startOffset = *endOffset = -1;
-        return {};
-    }
-    const QList<int> edges = unitEdges(shown, boundaryType);
-    const qsizetype index =
-        unitIndex(edges, offset, boundaryType == QAccessible::CharBoundary) + step;
-    if (index < 0) {
-        *startOffset = *endOffset = 0;
-    } else if (index >= edges.size() - 1) {
-        *startOffset = *endOffset = edges.last();
-    } else {
-        *startOffset = edges[index];
-        *endOffset = edges[index + 1];
-    }
-    return shown.mid(*startOffset, *endOffset - *startOffset);
+    return textUnit(shownText(), cursorPosition(), offset, boundaryType, step, startOffset,
+                    endOffset);
 }
 
 QString TextBoxAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -322,6 +332,80 @@ void TextBoxAccessible::replaceText(int startOffset, int endOffset, const QStrin
     box()->setText(box()->text().replace(startOffset, endOffset - startOffset, text));
 }
 
+// A message box reads as an alert whose own text is the message. Screen readers read an alert's
+// text before they look among its labels for one, and Orca 48 takes a label only if it has three
+// words or more: a Japanese sentence, written with no spaces, is one word to it, and went unread.
+// The text cannot be edited, selected or navigated by a caret of its own; its places on the
+// screen are those of the box's label.
+class MessageBoxAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit MessageBoxAccessible(QMessageBox* box)
+        : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(QAccessible::Text kind) const override { return QAccessibleWidget::text(kind); }
+    QString text(int startOffset, int endOffset) const override {
+        const QString message = box()->text();
+        const int start = std::clamp(startOffset, 0, int(message.size()));
+        const int end = std::clamp(endOffset, start, int(message.size()));
+        return message.mid(start, end - start);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int* startOffset, int* endOffset) const override {
+        return textUnit(box()->text(), 0, offset, boundaryType, -1, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int* startOffset, int* endOffset) const override {
+        return textUnit(box()->text(), 0, offset, boundaryType, 1, startOffset, endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override {
+        return textUnit(box()->text(), 0, offset, boundaryType, 0, startOffset, endOffset);
+    }
+    int characterCount() const override { return int(box()->text().size()); }
+    QRect characterRect(int offset) const override {
+        QAccessibleTextInterface* shown = labelText();
+        return shown ? shown->characterRect(offset) : QRect();
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        QAccessibleTextInterface* shown = labelText();
+        return shown ? shown->offsetAtPoint(point) : -1;
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    QMessageBox* box() const { return static_cast<QMessageBox*>(widget()); }
+    // The text interface of the label that shows the message, if Qt gives it one.
+    QAccessibleTextInterface* labelText() const {
+        for (QLabel* label : box()->findChildren<QLabel*>()) {
+            if (label->text() != box()->text())
+                continue;
+            if (QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label))
+                return shown->textInterface();
+        }
+        return nullptr;
+    }
+};
+
 } // namespace
 
 // A form, a picture and a line are plain QWidgets, which Qt exposes as anonymous client areas:
@@ -344,6 +428,8 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (className == QLatin1String("rt::Line"))
         return new QAccessibleWidget(widget, QAccessible::Separator);
+    if (className == QLatin1String("QMessageBox"))
+        return new MessageBoxAccessible(static_cast<QMessageBox*>(object));
     return nullptr;
 }
 

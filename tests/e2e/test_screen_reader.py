@@ -2,6 +2,7 @@
 player meets it: what Orca says at each step, and a program that answers it at once."""
 
 import os
+import re
 
 import pyatspi
 
@@ -30,10 +31,16 @@ def spoken(*words):
     return probe
 
 
+def counts(said):
+    """The counts that the utterances read out with the bomb number, in order."""
+    return re.findall(r"(\d+)、ボンバーナンバー", "\n".join(said))
+
+
 class WithScreenReader(Case):
-    def step(self, what, keys, *words, hold=None):
+    def step(self, what, keys, *words, hold=None, besides=()):
         """Presses the keys (hold: a modifier held down until the screen reader has spoken),
-        waits for the screen reader to say the words, and checks the program's processor time
+        waits for the screen reader to say the words, and those of besides too, in their order
+        but before, among or after the others, and checks the program's processor time
         meanwhile. Returns what the screen reader said."""
         pid = self.program.process.pid
         before = cpu_seconds(pid)
@@ -43,8 +50,13 @@ class WithScreenReader(Case):
                 run("xdotool", "key", *keys)
             else:
                 key(*keys)
-            said = self.reader.wait(f"the screen reader to say {words} after {what}",
-                                    spoken(*words))
+            heard = spoken(*words)
+            heard_besides = spoken(*besides)
+            said = self.reader.wait(
+                f"the screen reader to say {words}" + (f" and {besides}" if besides else "") +
+                f" after {what}",
+                lambda utterances: heard(utterances) and heard_besides(utterances) if besides
+                else heard(utterances))
         except AssertionError as error:
             raise AssertionError(f"{error}; meanwhile the program used "
                                  f"{cpu_seconds(pid) - before:.1f} s of processor time") from None
@@ -89,14 +101,21 @@ class WithScreenReader(Case):
         self.step("Tab", ["Tab"], "最大追加ナンバー", "3")
         self.navigate_box("the most-presses box", "3", "3")
 
-        # The game screen: each press says the new count and the bomb number; the third hands
-        # over, and the box is read as it always was.
+        # The game screen: each press says the new count and the bomb number, never an earlier
+        # one; the third hands over, and the box is read with its title, its text and its
+        # button. Orca's own words for the roles differ between its releases, and are not
+        # checked. Orca 48 reads a window's activation and the focus before what came earlier,
+        # so there the count follows the box.
         self.step("Return on the start screen", ["Return"], TITLE, "＋")
         game = self.game_screen(program)
-        self.step("the first press", ["Return"], "01、ボンバーナンバー 5")
-        self.step("the second press", ["Return"], "02、ボンバーナンバー 5")
-        self.step("the third press", ["Return"], "03、ボンバーナンバー 5", "alert",
-                  TITLE, "次の人に交代して下さい。", "OK push button")
+        for count in ("01", "02"):
+            said = self.step(f"the press to {count}", ["Return"], f"{count}、ボンバーナンバー 5")
+            self.assertEqual(counts(said), [count], f"the counts said after the press to {count}")
+        said = self.step("the third press", ["Return"], TITLE, "次の人に交代して下さい。", "OK",
+                         besides=["03、ボンバーナンバー 5"])
+        self.assertEqual(counts(said), ["03"], "the counts said after the third press")
+        self.assertEqual("\n".join(said).count("次の人に交代して下さい。"), 1,
+                         "the hand-over message read once")
         self.step("Return in the hand-over box", ["Return"], "＋")
 
         # The screen reviewed line by line upwards from the buttons: the numbers, then the
@@ -113,7 +132,7 @@ class WithScreenReader(Case):
 
         # The explosion: announced by the sound word, with its button.
         self.step("the fourth press", ["Return"], "04、ボンバーナンバー 5")
-        self.step("the losing press", ["Return"], "う゛ぉーーーん", "終了 push button")
+        self.step("the losing press", ["Return"], "う゛ぉーーーん", "終了")
         bomb = self.explosion_screen(program)
         self.assertEqual(bomb.name, "う゛ぉーーーん")
         self.wait_focus(x_window_for(program, bomb), "the explosion window to get the input focus")

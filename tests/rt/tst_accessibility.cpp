@@ -2,15 +2,20 @@
 #include "rt/application.h"
 #include "rt/image.h"
 #include "rt/line.h"
+#include "rt/qtservices.h"
 #include "rt/textbox.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 // What screen readers get from the run-time layer's controls, through the accessible
 // interfaces that the program's application installs: the text boxes' text, caret, selection,
-// editing and units at every offset, the announcer's notifications, and the roles of pictures
-// and lines. A query that never returns is caught by the test's watchdog.
+// editing and units at every offset, the announcer's notifications, the message box's text, and
+// the roles of pictures and lines. A query that never returns is caught by the test's watchdog.
 class tst_Accessibility : public QObject {
     Q_OBJECT
 
@@ -29,6 +34,7 @@ private Q_SLOTS:
     void characterPlaces_data();
     void characterPlaces();
     void announcerIsANotification();
+    void messageBoxReadsItsText();
     void picturesAndLines();
 
 private:
@@ -349,6 +355,38 @@ void tst_Accessibility::announcerIsANotification() {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_window.get());
     QCOMPARE(window->indexOfChild(notification), -1);
     QCOMPARE(window->childCount(), 1);
+}
+
+// A message box is an alert named by its title whose own text is the message, which screen
+// readers read before any label of the box: read whole, and by its units up to its end.
+void tst_Accessibility::messageBoxReadsItsText() {
+    const QString message = QStringLiteral("次の人に交代して下さい。");
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QString whole;
+    QString lastWord;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box);
+        role = alert->role();
+        name = alert->text(QAccessible::Name);
+        if (QAccessibleTextInterface* text = alert->textInterface()) {
+            whole = text->text(0, text->characterCount());
+            int start = 0;
+            int end = 0;
+            lastWord =
+                text->textAtOffset(text->characterCount(), QAccessible::WordBoundary, &start, &end);
+        }
+        box->done(0);
+    });
+    rt::QtMessageBox().show(m_window.get(), message, QStringLiteral("Quibbet 1.1"));
+    QCOMPARE(role, QAccessible::AlertMessage);
+    QCOMPARE(name, QStringLiteral("Quibbet 1.1"));
+    QCOMPARE(whole, message);
+    QVERIFY(!lastWord.isEmpty());
+    QVERIFY(message.endsWith(lastWord));
 }
 
 void tst_Accessibility::picturesAndLines() {
