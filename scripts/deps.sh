@@ -32,10 +32,11 @@ bench_packages=("${test_packages[@]}")
 # The Windows program: the MinGW-w64 cross compiler, the host's Qt tools (moc, rcc, uic) and
 # dpkg-source for building Qt and libjpeg-turbo (with its SIMD code) from Debian's sources; then
 # Wine on its own X server with keyboard input and screenshots, Wine's own fonts, and the PE
-# reader and X bindings that the checks use.
+# reader and X bindings that the checks use. The installer is built with wixl (wixl-data holds
+# its include files) and read back with msitools.
 windows_packages=(cmake ninja-build qt6-base-dev g++-mingw-w64-x86-64-posix dpkg-dev
     debian-archive-keyring nasm wine wine64 fonts-wine fontconfig xvfb xdotool x11-utils
-    imagemagick python3-pefile python3-xlib)
+    imagemagick python3-pefile python3-xlib wixl wixl-data msitools)
 
 case "${1:-play}" in
 play) wanted=("${build_packages[@]}") ;;

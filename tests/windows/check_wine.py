@@ -1,7 +1,8 @@
 """Plays the Windows program folder under Wine, as a Windows user would: on its own X server
-(Xvfb, no window manager), in a Wine prefix made for this run and thrown away after it, with the
-folder installed as C:\\Program Files\\Quibbet and no other drive. Wine sees the machine's fonts
-except every font that has Japanese kana, as on a Windows without a Japanese font.
+(Xvfb, no window manager), in a Wine prefix and a home made for this run and thrown away after
+it, with the folder installed as C:\\Program Files\\Quibbet and no other drive. Wine sees the
+machine's fonts except every font that has Japanese kana, as on a Windows without a Japanese
+font.
 
 Checks, each against the X server's view of Wine's windows:
 - the start screen maps at the screen's top-left corner with its caption labels' texts drawn;
@@ -116,11 +117,11 @@ def ink_columns(colours, width, is_ink):
 class Program:
     """One run of Quibbet.exe under Wine."""
 
-    def __init__(self, wine, command, log):
+    def __init__(self, wine, command, log, cwd=None):
         self.wine = wine
         self.started = time.monotonic()
         self.process = subprocess.Popen(
-            ["wine", *command], cwd=wine.work, env=wine.env, stdin=subprocess.DEVNULL,
+            ["wine", *command], cwd=cwd or wine.work, env=wine.env, stdin=subprocess.DEVNULL,
             stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
 
     def wait_exit(self):
@@ -143,15 +144,14 @@ class Program:
 
 
 class Wine:
-    """A fresh Wine prefix with the program installed in it, and the X connection (to the X
+    """A fresh Wine prefix, with what _install puts in it, and the X connection (to the X
     server of DISPLAY) that follows the windows Wine maps. Use as a context manager."""
 
-    def __init__(self, folder, artefacts, floor):
-        self.folder = folder.resolve()
-        self.floor = floor.resolve()
+    def __init__(self, artefacts):
         self.artefacts = artefacts
         self.mapped = {}  # X window id -> (name, (left, top, width, height)), as mapped now
         self.programs = []
+        self.cwd = None  # where the program starts: the run's folder, on no drive of Wine's
 
     def __enter__(self):
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="quibbet-wine-"))
@@ -205,25 +205,38 @@ class Wine:
         return config
 
     def _make_prefix(self):
-        prefix = self.work / "prefix"
+        self.prefix = prefix = self.work / "prefix"
+        # A home of the run's own: Wine links the user's Desktop and Documents to it, and what
+        # the host's libraries keep for a user lands there, not in this machine's home.
+        self.home = self.work / "home"
+        self.home.mkdir()
         self.env = dict(os.environ, DISPLAY=self.display_name, WINEPREFIX=str(prefix),
                         WINEDEBUG="-all", FONTCONFIG_FILE=str(self._fonts()),
+                        HOME=str(self.home), XDG_CONFIG_HOME=str(self.home / ".config"),
+                        XDG_DATA_HOME=str(self.home / ".local" / "share"),
+                        XDG_STATE_HOME=str(self.home / ".local" / "state"),
+                        XDG_CACHE_HOME=str(self.home / ".cache"),
                         # No installer prompts for Mono and Gecko, and no menu entries or file
-                        # associations written into this machine's desktop.
+                        # associations written into the desktop.
                         WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
         self.run_wine(["wineboot", "--init"], timeout=300)
         # Kept running for the whole run, as a running Windows is: each start is then a start
         # of the program, not of Wine's server.
         subprocess.run(["wineserver", "-p"], env=self.env, check=True)
-        self.installed = prefix / "drive_c" / "Program Files" / "Quibbet"
-        shutil.copytree(self.folder, self.installed)
-        self.exe = "C:\\Program Files\\Quibbet\\Quibbet.exe"
-        # The floor uses the program's Qt: it is timed from the same folder.
-        shutil.copy(self.floor, self.installed / "floor.exe")
-        self.floor_exe = "C:\\Program Files\\Quibbet\\floor.exe"
+        self._install(prefix / "drive_c")
         # Only C: (the prefix) remains: nothing of this machine's file system, the cache of the
         # Qt build included, is in reach of the program.
         (prefix / "dosdevices" / "z:").unlink()
+
+    def _install(self, drive):
+        """Puts the program on the drive C: (DRIVE) and sets exe to its Windows path."""
+        raise NotImplementedError
+
+    def unix_path(self, windows_path):
+        """Where a path of the drive C: lies on this machine."""
+        drive, _, rest = windows_path.partition(":\\")
+        assert drive.upper() == "C", windows_path
+        return self.prefix.joinpath("drive_c", *pathlib.PureWindowsPath(rest).parts)
 
     def run_wine(self, command, timeout=DEADLINE):
         subprocess.run(["wine", *command], env=self.env, check=True, capture_output=True,
@@ -234,7 +247,7 @@ class Wine:
 
     def start(self, name, command=None):
         log = open(self.artefacts / f"{name}.log", "wb")
-        program = Program(self, command or [self.exe], log)
+        program = Program(self, command or [self.exe], log, self.cwd)
         log.close()
         self.programs.append(program)
         return program
@@ -318,6 +331,23 @@ class Wine:
                       lambda: len(set(Shot(self, box).region((0, 0, *box[2:])))) > 1)
         subprocess.run(["import", "-window", "root", str(self.artefacts / f"{name}.png")],
                        env=self.env, check=True)
+
+
+class ProgramFolder(Wine):
+    """The program folder copied as C:\\Program Files\\Quibbet, with the floor beside it."""
+
+    def __init__(self, folder, artefacts, floor):
+        super().__init__(artefacts)
+        self.folder = folder.resolve()
+        self.floor = floor.resolve()
+
+    def _install(self, drive):
+        self.installed = drive / "Program Files" / "Quibbet"
+        shutil.copytree(self.folder, self.installed)
+        self.exe = "C:\\Program Files\\Quibbet\\Quibbet.exe"
+        # The floor uses the program's Qt: it is timed from the same folder.
+        shutil.copy(self.floor, self.installed / "floor.exe")
+        self.floor_exe = "C:\\Program Files\\Quibbet\\floor.exe"
 
 
 # --- the checks -----------------------------------------------------------------------------
@@ -487,7 +517,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     shutil.rmtree(artefacts, ignore_errors=True)
     artefacts.mkdir(parents=True)
-    with Wine(folder, artefacts, floor) as wine:
+    with ProgramFolder(folder, artefacts, floor) as wine:
         opened = wine.work / "opened"
         opener = wine.work / "opener"
         opener.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" > '{opened}'\n")
