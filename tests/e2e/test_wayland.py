@@ -108,7 +108,16 @@ class OnWayland(WaylandCase):
                     pass
                 self.assertEqual(full_screen().geometries[-1], whole)
 
-                shot = wayland_screenshot(f"wayland-explosion-{scale}x")
+                # The compositor puts the window over its panel once it has taken the window's
+                # full-screen frame, which may come a little after the program sent it.
+                def screenshot():
+                    return wayland_screenshot(f"wayland-explosion-{scale}x")
+                try:
+                    wait_for("the output covered by the window",
+                             lambda: colours(screenshot(), 0, 0, OUTPUT[0], 100) == {RED})
+                except AssertionError:
+                    pass
+                shot = screenshot()
                 self.assertEqual(colours(shot, 0, 0, OUTPUT[0], 100), {RED})
                 if scale not in ROW_SHORT:
                     self.assertEqual(colours(shot, 0, OUTPUT[1] - 1, OUTPUT[0], 1), {RED})
