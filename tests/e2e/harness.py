@@ -737,11 +737,3 @@ class WaylandCase(Case):
                "WAYLAND_DEBUG": "client"}
         env.update(extra_env or {})
         return super().start(env, executable, accessible)
-
-    @staticmethod
-    def requests(program, interface):
-        """Every request the program sent to objects of that interface, in order: (object
-        number, request, arguments)."""
-        with open(program.log_path, encoding="utf-8", errors="replace") as log:
-            return re.findall(r"-> " + wayland_object(interface) + r"\.(\w+)\(([^)]*)\)",
-                              log.read())
