@@ -19,14 +19,14 @@ package_packages=("${build_packages[@]}" dpkg-dev file)
 # strace and the benchmark's X probe (xcb). The test command also checks the C++ files' format
 # with clang-format, and builds the benchmarks, whose probe reads the first frames back from the X
 # server after its Damage reports. The package's reproducibility test commits copies of the
-# sources with git.
+# sources with git. llvm brings llvm-symbolizer, which symbolises the sanitizers' stacks.
 test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian git
     binutils-mingw-w64-x86-64 cpp qt6-qpa-plugins fonts-ipafont-gothic xvfb xdotool
     xauth openbox dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
     x11-utils x11-xserver-utils fontconfig imagemagick libxcomposite1 procps weston qt6-wayland
     clang-14 libclang-rt-14-dev strace libxcb1-dev pkg-config orca ibus ibus-mozc fcitx5
     fcitx5-mozc fcitx5-frontend-qt6 clang-format libxcb-damage0-dev icewm xserver-xorg-core
-    xserver-xorg-video-dummy qt6-gtk-platformtheme adwaita-qt6)
+    xserver-xorg-video-dummy qt6-gtk-platformtheme adwaita-qt6 llvm)
 bench_packages=("${test_packages[@]}")
 
 # The Windows program: the MinGW-w64 cross compiler, the host's Qt tools (moc, rcc, uic) and

@@ -228,6 +228,12 @@ void tst_QtHelp::realOpener() {
     const QString fonts = qEnvironmentVariable("QT_QPA_FONTDIR");
     if (!fonts.isEmpty())
         env.insert(QStringLiteral("QT_QPA_FONTDIR"), fonts);
+    // The sanitizer tree's options and leak suppressions hold for the driver as for this test.
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : own.keys())
+        if (name.startsWith(QLatin1String("ASAN_")) || name.startsWith(QLatin1String("LSAN_")) ||
+            name.startsWith(QLatin1String("UBSAN_")))
+            env.insert(name, own.value(name));
 
     QProcess driver;
     driver.setProcessEnvironment(env);

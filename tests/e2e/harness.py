@@ -263,6 +263,14 @@ def wayland_screenshot(name):
     return path
 
 
+def wayland_object(interface, number=r"\d+"):
+    """A regular expression for an object of the interface as a Wayland protocol dump writes
+    it: xdg_toplevel@15 before libwayland 1.22 and in weston's own dump, xdg_toplevel#15 in
+    libwayland's from 1.22 on. Its one group is the number, which the regular expression
+    number matches (any by default)."""
+    return re.escape(interface) + r"[@#](" + number + r")(?!\d)"
+
+
 def grab_pixels(window):
     """The window's picture as raw RGB bytes, read from the X server."""
     return subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"],
@@ -729,11 +737,3 @@ class WaylandCase(Case):
                "WAYLAND_DEBUG": "client"}
         env.update(extra_env or {})
         return super().start(env, executable, accessible)
-
-    @staticmethod
-    def requests(program, interface):
-        """Every request the program sent to objects of that interface, in order: (object
-        number, request, arguments)."""
-        with open(program.log_path, encoding="utf-8", errors="replace") as log:
-            return re.findall(r"-> " + re.escape(interface) + r"@(\d+)\.(\w+)\(([^)]*)\)",
-                              log.read())

@@ -28,6 +28,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$artefacts"
 mkdir -p "$artefacts"
 work=$(mktemp -d)
+readable=
 
 # Sets "others" to the other members of our process group. pgrep leaves itself out, and runs
 # straight from this shell so that no subshell of ours is counted.
@@ -53,7 +54,7 @@ end_group() {
             sleep 0.1
         done
     done
-    rm -rf "$work"
+    rm -rf "$work" ${readable:+"$readable"}
     exit "$status"
 }
 trap end_group EXIT
@@ -130,6 +131,15 @@ done
 export QUIBBET_WAYLAND_DISPLAY
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID BROWSER \
     WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS SESSION_MANAGER
+
+# The leak suppressions of the sanitizer tree, copied to a folder that the user whom some cases
+# run the program as may read: the clone may lie in a folder that only its owner may enter.
+if [[ ${LSAN_OPTIONS:-} =~ (^|:)suppressions=([^:]+) ]]; then
+    readable=$(mktemp -d)
+    chmod 755 "$readable"
+    install -m 644 "${BASH_REMATCH[2]}" "$readable/lsan.supp"
+    LSAN_OPTIONS=${LSAN_OPTIONS/"suppressions=${BASH_REMATCH[2]}"/suppressions=$readable/lsan.supp}
+fi
 
 export QUIBBET_PROGRAM=$program QUIBBET_ARTEFACTS=$artefacts QUIBBET_WORK=$work
 dbus-run-session -- /usr/bin/python3 "$here/driver.py" 2> >(grep -v 'Failed to set fd limit' >&2)

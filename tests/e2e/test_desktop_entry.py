@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 
 from harness import (TITLE, WAYLAND_DISPLAY, WORK, Case, WaylandCase, end_process, run,
-                     wait_for)
+                     wait_for, wayland_object)
 
 ENTRY = os.environ["QUIBBET_DESKTOP_ENTRY"]
 
@@ -56,11 +56,14 @@ class NamesItsEntryOnWayland(WaylandCase):
                 def app_ids():
                     with open(dump.name, encoding="utf-8", errors="replace") as log:
                         text = log.read()
-                    # The client that titled a toplevel as the start screen is.
-                    titled = set(re.findall(r"client (\S+) rq xdg_toplevel@\d+\.set_title\(\"" +
-                                            re.escape(TITLE) + r"\"\)", text))
-                    named = re.findall(
-                        r"client (\S+) rq xdg_toplevel@\d+\.set_app_id\(\"([^\"]*)\"\)", text)
+                    # The client that titled a toplevel as the start screen is. Weston 14
+                    # writes the client's process after it.
+                    request = (r"client (\S+)(?: \(PID \d+\))? rq " +
+                               wayland_object("xdg_toplevel") + r"\.")
+                    titled = {found.group(1) for found in re.finditer(
+                        request + r"set_title\(\"" + re.escape(TITLE) + r"\"\)", text)}
+                    named = [(found.group(1), found.group(3)) for found in re.finditer(
+                        request + r"set_app_id\(\"([^\"]*)\"\)", text)]
                     return [app_id for client, app_id in named if client in titled]
                 ids = wait_for("the start screen's app id", app_ids)
             finally:

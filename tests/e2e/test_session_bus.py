@@ -47,8 +47,15 @@ class SessionBus(Case):
         self.assertEqual(program.wait_exit(), 0)
 
     def test_no_session_bus_starts_none(self):
-        program = self.start({"DBUS_SESSION_BUS_ADDRESS": None, "AT_SPI_BUS_ADDRESS": None,
-                              "XDG_RUNTIME_DIR": self.runtime_folder()}, accessible=False)
+        env = {"DBUS_SESSION_BUS_ADDRESS": None, "AT_SPI_BUS_ADDRESS": None,
+               "XDG_RUNTIME_DIR": self.runtime_folder()}
+        # With no bus to answer it, Qt 6.8's platform services keep the call they make at start
+        # for good: the leak suppression that names them needs the whole stack of each
+        # allocation, which the sanitizer tree records here only, as it is slow.
+        sanitizer = os.environ.get("ASAN_OPTIONS")
+        if sanitizer:
+            env["ASAN_OPTIONS"] = sanitizer + ":fast_unwind_on_malloc=0"
+        program = self.start(env, accessible=False)
         try:
             self.play_and_close(program)
             self.assertEqual(autolaunched(), set(), "D-Bus processes outlive the program")

@@ -6,7 +6,8 @@ import subprocess
 
 import pyatspi
 
-from harness import WaylandCase, extents, find, press, wait_for, wayland_screenshot
+from harness import (WaylandCase, extents, find, press, wait_for, wayland_object,
+                     wayland_screenshot)
 
 RED = bytes((255, 0, 0))
 OUTPUT = (1280, 1024)
@@ -24,30 +25,60 @@ def colours(path, x, y, width, height):
     return {pixels[i:i + 3] for i in range(0, len(pixels), 3)}
 
 
+class Toplevel:
+    """One xdg_toplevel the program made, from its creation to its end: its number, its
+    xdg_surface's, the arguments of the last request of each name it sent for it, every
+    configure the compositor sent it as (width, height, whether any state was set), and each
+    window geometry its surface gave, as the text of the arguments."""
+
+    def __init__(self, number, surface):
+        self.number, self.surface = number, surface
+        self.requests, self.configures, self.geometries = {}, [], []
+
+    def fixed_size(self):
+        """The size it asks for as both its least and its most, or None if it asks for none."""
+        least, most = self.requests.get("set_min_size"), self.requests.get("set_max_size")
+        return tuple(int(n) for n in least.split(", ")) if least and least == most else None
+
+    def geometry_size(self):
+        return tuple(int(n) for n in self.geometries[-1].split(", ")[2:]) \
+            if self.geometries else None
+
+
 class OnWayland(WaylandCase):
     def test_fixed_sizes_and_a_box_that_belongs_to_the_game_screen(self):
         program = self.start()
-        start_size = "%d, %d" % extents(self.start_screen(program))[2:]
+        start_size = extents(self.start_screen(program))[2:]
         game = self.begin_game(program, "21", "3")
         wait_for("the start screen to go", lambda: program.windows() == [game])
-        game_size = "%d, %d" % extents(game)[2:]
+        game_size = extents(game)[2:]
         wayland_screenshot("wayland-game")
 
-        # Each screen asks for a minimum size equal to its maximum, its client area's.
-        toplevels = self.toplevel_requests(program)
-        sizes = {toplevel: (requests.get("set_min_size"), requests.get("set_max_size"))
-                 for toplevel, requests in toplevels.items()}
-        self.assertIn((start_size, start_size), sizes.values(), sizes)
-        self.assertIn((game_size, game_size), sizes.values(), sizes)
-        game_toplevel = next(t for t, size in sizes.items() if size[0] == game_size)
+        # The start screen's toplevel, then the game screen's, once each surface has given its
+        # window's geometry: the client area with the frame that Qt draws around it.
+        def screens():
+            made = self.toplevels(program)[:2]
+            return made if len(made) == 2 and all(t.geometries for t in made) else None
+        start_toplevel, game_toplevel = wait_for("both screens' window geometry", screens)
+        # Each asks for one size as both its least and its most, so that it cannot be resized:
+        # its client area's. Qt 6.8 counts the frame in, as the geometry does, where Qt 6.4
+        # leaves it out; either way, the same frame for both screens.
+        fixed = [(t.fixed_size(), t.geometry_size(), content) for t, content in
+                 ((start_toplevel, start_size), (game_toplevel, game_size))]
+        for size, geometry, content in fixed:
+            self.assertIn(size, {content, geometry}, fixed)
+        self.assertEqual(len({(size[0] - content[0], size[1] - content[1])
+                              for size, _, content in fixed}), 1, fixed)
 
         # The hand-over box is a toplevel whose parent is the game screen's.
         press(find(game, pyatspi.ROLE_PUSH_BUTTON, "次の人へ"))
         box = self.wait_hand_over(program)
         parents = wait_for("the box's toplevel", lambda: [
-            requests["set_parent"] for toplevel, requests in self.toplevel_requests(program).items()
-            if "set_parent" in requests])
-        self.assertEqual(parents, [f"xdg_toplevel@{game_toplevel}"])
+            t.requests["set_parent"] for t in self.toplevels(program)
+            if "set_parent" in t.requests])
+        self.assertEqual(len(parents), 1, parents)
+        self.assertRegex(parents[0], "^" + wayland_object("xdg_toplevel", game_toplevel.number)
+                         + "$")
         wayland_screenshot("wayland-hand-over")
         self.close_box(program, box)
 
@@ -61,28 +92,32 @@ class OnWayland(WaylandCase):
 
                 # The full-screen toplevel, the compositor's size for it, and the part of its
                 # surface that the program says is the window.
-                toplevel = wait_for("the full-screen toplevel", lambda: [
-                    t for t, requests in self.toplevel_requests(program).items()
-                    if "set_fullscreen" in requests])[0]
-                surface = self.surface_of(program, toplevel)
+                def full_screen():
+                    return [t for t in self.toplevels(program)
+                            if "set_fullscreen" in t.requests][-1]
+                wait_for("the full-screen toplevel", full_screen)
                 sizes = wait_for("the compositor's full-screen size", lambda: [
-                    (int(width), int(height)) for width, height in re.findall(
-                        rf"xdg_toplevel@{toplevel}\.configure\((\d+), (\d+), array\[[1-9]",
-                        self.log(program))])
+                    (width, height) for width, height, states in full_screen().configures
+                    if states])
                 self.assertEqual(sizes[-1], OUTPUT)
-                def window_geometry():
-                    return re.findall(
-                        rf"-> xdg_surface@{surface}\.set_window_geometry\(([^)]*)\)",
-                        self.log(program))[-1]
                 whole = "0, 0, {}, {}".format(*OUTPUT)
                 try:
                     wait_for("the window's geometry at that size",
-                             lambda: window_geometry() == whole, timeout=5)
+                             lambda: full_screen().geometries[-1] == whole, timeout=5)
                 except AssertionError:
                     pass
-                self.assertEqual(window_geometry(), whole)
+                self.assertEqual(full_screen().geometries[-1], whole)
 
-                shot = wayland_screenshot(f"wayland-explosion-{scale}x")
+                # The compositor puts the window over its panel once it has taken the window's
+                # full-screen frame, which may come a little after the program sent it.
+                def screenshot():
+                    return wayland_screenshot(f"wayland-explosion-{scale}x")
+                try:
+                    wait_for("the output covered by the window",
+                             lambda: colours(screenshot(), 0, 0, OUTPUT[0], 100) == {RED})
+                except AssertionError:
+                    pass
+                shot = screenshot()
                 self.assertEqual(colours(shot, 0, 0, OUTPUT[0], 100), {RED})
                 if scale not in ROW_SHORT:
                     self.assertEqual(colours(shot, 0, OUTPUT[1] - 1, OUTPUT[0], 1), {RED})
@@ -91,21 +126,33 @@ class OnWayland(WaylandCase):
                 # leak checker of the sanitizer build.
                 program.end()
 
-    @staticmethod
-    def log(program):
+    # A line of the program's protocol dump about an xdg_surface or xdg_toplevel: a request
+    # (" -> ") or an event, the object, the message and its arguments.
+    LINE = re.compile(r"(-> )?(?:" + wayland_object("xdg_surface") + "|" +
+                      wayland_object("xdg_toplevel") + r")\.(\w+)\((.*)\)\s*$")
+    NEW_TOPLEVEL = re.compile(r"new id " + wayland_object("xdg_toplevel"))
+
+    def toplevels(self, program):
+        """Every xdg_toplevel the program made, in order (the numbers of objects that have
+        gone are given anew)."""
+        made, living, surfaces = [], {}, {}
         with open(program.log_path, encoding="utf-8", errors="replace") as log:
-            return log.read()
-
-    def surface_of(self, program, toplevel):
-        """The xdg_surface whose role the toplevel is (the latest of that number: the numbers
-        of objects that have gone are given anew)."""
-        return re.findall(rf"-> xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@{toplevel}\)",
-                          self.log(program))[-1]
-
-    def toplevel_requests(self, program):
-        """For each xdg_toplevel the program made, the arguments of the last request of each
-        name it sent for it."""
-        found = {}
-        for toplevel, request, arguments in self.requests(program, "xdg_toplevel"):
-            found.setdefault(toplevel, {})[request] = arguments
-        return found
+            for line in log:
+                found = self.LINE.search(line)
+                if not found:
+                    continue
+                request, surface, number, message, arguments = found.groups()
+                if surface and request and message == "get_toplevel":
+                    toplevel = Toplevel(self.NEW_TOPLEVEL.search(arguments).group(1), surface)
+                    made.append(toplevel)
+                    living[toplevel.number] = surfaces[surface] = toplevel
+                elif surface and request and message == "set_window_geometry":
+                    if surface in surfaces:
+                        surfaces[surface].geometries.append(arguments)
+                elif number in living and request:
+                    living[number].requests[message] = arguments
+                elif number in living and message == "configure":
+                    width, height, states = re.match(r"(\d+), (\d+), array\[(\d+)\]",
+                                                     arguments).groups()
+                    living[number].configures.append((int(width), int(height), states != "0"))
+        return made
