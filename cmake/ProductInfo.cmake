@@ -38,11 +38,21 @@ set(QUIBBET_FIXED_VERSION
 # Day of this release (seconds since 1970, UTC), shown in the metainfo and the package's
 # changelog in the forms each of them wants.
 set(QUIBBET_RELEASE_EPOCH 1797552000)
-set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+# string(TIMESTAMP) reads the day from SOURCE_DATE_EPOCH; the caller's value comes back
+# afterwards exactly as it was, unset when it was unset, since clang 16 and later refuse every
+# compile (CMake's own checks too) where the variable is set but empty.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+endif()
 set(ENV{SOURCE_DATE_EPOCH} ${QUIBBET_RELEASE_EPOCH})
 string(TIMESTAMP QUIBBET_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP QUIBBET_RELEASE_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+if(DEFINED saved_epoch)
+    set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+    unset(saved_epoch)
+else()
+    unset(ENV{SOURCE_DATE_EPOCH})
+endif()
 
 set(QUIBBET_MAINTAINER "Ulmaro <ulmaro@users.noreply.github.com>" CACHE STRING
     "Maintainer of the Debian package, as \"Name <address>\"")
