@@ -14,6 +14,10 @@ set(QUIBBET_COMMENT
 # plainly "quibbet".
 set(QUIBBET_APP_ID "io.github.ulmaro.quibbet")
 set(QUIBBET_COMMAND "quibbet")
+# The developer as AppStream 1.0 names one (its reverse-DNS name; AppStream 0.16 reads only the
+# plain developer_name beside it), and the project's home page, which AppStream 1.0 requires.
+set(QUIBBET_DEVELOPER_ID "io.github.ulmaro")
+set(QUIBBET_HOMEPAGE "https://github.com/ulmaro/quibbet")
 
 # English summary for the menus and the package description.
 set(QUIBBET_SUMMARY "Pass-and-play counting game: whoever reaches the bomb number loses")
