@@ -14,6 +14,10 @@ set(QUIBBET_COMMENT
 # plainly "quibbet".
 set(QUIBBET_APP_ID "io.github.ulmaro.quibbet")
 set(QUIBBET_COMMAND "quibbet")
+# The developer as AppStream 1.0 names one (its reverse-DNS name; AppStream 0.16 reads only the
+# plain developer_name beside it), and the project's home page, which AppStream 1.0 requires.
+set(QUIBBET_DEVELOPER_ID "io.github.ulmaro")
+set(QUIBBET_HOMEPAGE "https://github.com/ulmaro/quibbet")
 
 # English summary for the menus and the package description.
 set(QUIBBET_SUMMARY "Pass-and-play counting game: whoever reaches the bomb number loses")
@@ -38,11 +42,21 @@ set(QUIBBET_FIXED_VERSION
 # Day of this release (seconds since 1970, UTC), shown in the metainfo and the package's
 # changelog in the forms each of them wants.
 set(QUIBBET_RELEASE_EPOCH 1797552000)
-set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+# string(TIMESTAMP) reads the day from SOURCE_DATE_EPOCH; the caller's value comes back
+# afterwards exactly as it was, unset when it was unset, since clang 16 and later refuse every
+# compile (CMake's own checks too) where the variable is set but empty.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+endif()
 set(ENV{SOURCE_DATE_EPOCH} ${QUIBBET_RELEASE_EPOCH})
 string(TIMESTAMP QUIBBET_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP QUIBBET_RELEASE_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+if(DEFINED saved_epoch)
+    set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+    unset(saved_epoch)
+else()
+    unset(ENV{SOURCE_DATE_EPOCH})
+endif()
 
 set(QUIBBET_MAINTAINER "Ulmaro <ulmaro@users.noreply.github.com>" CACHE STRING
     "Maintainer of the Debian package, as \"Name <address>\"")

@@ -14,7 +14,7 @@ void disableSessionBusAutolaunch() {
     // The bus that libdbus takes when no address is given: a socket of the user's there, not a
     // link to one.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat bus {};
+    struct stat bus = {};
     if (!runtime.isEmpty() && ::lstat((runtime + "/bus").constData(), &bus) == 0 &&
         S_ISSOCK(bus.st_mode) && bus.st_uid == ::getuid())
         return;

@@ -4,7 +4,10 @@
 # those that are missing. Safe to run again. Uses sudo when not run as root.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libjpeg62-turbo-dev libxcb1-dev
+# The packages are named as Debian 12, Debian 13 and unstable all call them, none by a release of
+# the compiler or the library: clang is each release's default clang, libjpeg-dev its
+# libjpeg-turbo.
+build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libjpeg-dev libxcb1-dev
     libxcb-randr0-dev pkg-config xdg-utils)
 # Building the Debian package: dpkg-shlibdeps, and file for finding the binaries to scan.
 package_packages=("${build_packages[@]}" dpkg-dev file)
@@ -24,7 +27,7 @@ test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian git
     binutils-mingw-w64-x86-64 cpp qt6-qpa-plugins fonts-ipafont-gothic xvfb xdotool
     xauth openbox dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
     x11-utils x11-xserver-utils fontconfig imagemagick libxcomposite1 procps weston qt6-wayland
-    clang-14 libclang-rt-14-dev strace libxcb1-dev pkg-config orca ibus ibus-mozc fcitx5
+    clang libclang-rt-dev strace libxcb1-dev pkg-config orca ibus ibus-mozc fcitx5
     fcitx5-mozc fcitx5-frontend-qt6 clang-format libxcb-damage0-dev icewm xserver-xorg-core
     xserver-xorg-video-dummy qt6-gtk-platformtheme adwaita-qt6 llvm)
 bench_packages=("${test_packages[@]}")

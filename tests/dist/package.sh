@@ -8,8 +8,10 @@ check_package() {
     local depends package
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
+    # A library that Debian 13 renamed for its 64-bit time_t keeps its name with "t64" added
+    # (libqt6core6t64); either name is the library.
     for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libxcb-randr0 xdg-utils; do
-        [[ ", $depends," =~ ,\ $package[\ ,] ]] || fail "Depends lacks $package"
+        [[ ", $depends," =~ ,\ $package(t64)?[\ ,] ]] || fail "Depends lacks $package"
     done
     # The program brings its own Japanese font.
     [[ ! ", $depends" =~ ,\ fonts- ]] || fail "Depends names a font package: $depends"

@@ -126,7 +126,7 @@ struct Times {
 };
 
 Times timesOf(const QString& path) {
-    struct stat status {};
+    struct stat status = {};
     stat(QFile::encodeName(path).constData(), &status);
     return {status.st_atim, status.st_mtim};
 }

@@ -233,7 +233,7 @@ void tst_HostilePictures::load() {
     QVERIFY(reader.ok());
     // What the reader is refused is the file's own doing, not its folder's. (QFileInfo asks with
     // the real user's ids, which stay root's.)
-    struct stat status {};
+    struct stat status = {};
     QVERIFY2(kind == u"missing" || lstat(QFile::encodeName(path).constData(), &status) == 0,
              "the file is out of the reader's reach");
     rt::QtPictures pictures;

@@ -138,8 +138,10 @@ void tst_FreshKeys::onlyFreshKeysReach() {
         QVERIFY(QTest::qWaitForWindowActive(&own));
         button->setFocus();
 
-        Player player(
-            events, [&own] { return &own; }, [&taken] { return taken > 0; });
+        const auto ownWindow = [&own] {
+            return &own;
+        };
+        Player player(events, ownWindow, [&taken] { return taken > 0; });
         QTRY_VERIFY(player.done());
         QCOMPARE(player.tookAfter, events.size());
         QCOMPARE(taken, 1);
