@@ -70,7 +70,8 @@ std::optional<QImage> PictureFileReader::pictureOf(const QString& path, QSize si
         return kept->picture;
     }
     RegularFile file;
-    if (!seen || !file.open(path)) {
+    if (!seen || seen->size > MaxFileBytes || !file.open(path) ||
+        file.stamp().size > MaxFileBytes) {
         if (known)
             m_kept.erase(kept);
         return std::nullopt;
@@ -87,8 +88,8 @@ std::optional<QImage> PictureFileReader::pictureOf(const QString& path, QSize si
     QCryptographicHash digest(QCryptographicHash::Blake2b_256);
     if (!file.device().seek(0))
         return std::nullopt;
-    const JpegDecode decoded =
-        decodeJpegWatched(file.device(), size, settled ? nullptr : &digest, &m_closing);
+    const JpegDecode decoded = decodeJpegWatched(file.device(), size, settled ? nullptr : &digest,
+                                                 &m_closing, MaxFileBytes);
     if (decoded.outcome == JpegDecode::Outcome::Unread)
         return std::nullopt;
     std::optional<QImage> picture;

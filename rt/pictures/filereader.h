@@ -22,12 +22,21 @@ namespace rt {
 // a cache of its last two decodes (file and size): a file is decoded again only when its
 // FileStamp, or while that stamp has not settled a digest of its contents, shows it may have
 // changed. An unchanged file costs one stat a read; a named pipe, a device or a directory in a
-// file's place is refused unread. Holds at most two pictures and one idle thread. The design is
-// in docs/pictures.md.
+// file's place is refused unread, and so is a file larger than MaxFileBytes. Holds at most two
+// pictures and one idle thread. The design is in docs/pictures.md.
 class PictureFileReader final {
 public:
-    // The picture, or nullopt for a file missing, not regular, unreadable or not a valid JPEG
-    // picture, or for a read overtaken by a later one before it began.
+    // The largest file read, 64 MiB: past the largest photos that cameras and phones write
+    // (those of 100 and 200 megapixels take a few tens of MB), and as much as the decoder lets
+    // a picture's whole-image buffers take. A larger file, a sparse one of any size among
+    // them, is refused by its size before it is opened; a file whose contents outrun the size
+    // it showed (one still growing, or one of a file system that cannot tell) is refused once
+    // this much of it has been read.
+    static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+
+    // The picture, or nullopt for a file missing, not regular, larger than MaxFileBytes,
+    // unreadable or not a valid JPEG picture, or for a read overtaken by a later one before it
+    // began.
     using Answer = std::function<void(std::optional<QImage>)>;
 
     PictureFileReader();
