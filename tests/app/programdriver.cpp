@@ -19,7 +19,10 @@
 //                               named by QUIBBET_TEST_RECORD exists and the opener has ended),
 //                               prints the entries and closes the start screen
 //
-// A scenario whose last step fails to end the program exits with status 43.
+// A scenario whose last step fails to end the program exits with status 43. Where a read of the
+// fuse's pictures is made to stall (tests/support/stalledread.cpp, which writes its note to the
+// file named by QUIBBET_STALL_NOTE), a scenario that starts a game plays on only once the game
+// screen's first read has stalled, and exits with status 45 if none does.
 
 #include "app/program.h"
 #include "explosion/frmbomb.h"
@@ -38,6 +41,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -55,6 +59,12 @@ void startGame(rt::Forms& forms, const QString& maxNumber, const QString& maxAdd
     child<QLineEdit>(start, "txtMaxNumber")->setText(maxNumber);
     child<QLineEdit>(start, "txtMaxAdd")->setText(maxAdd);
     child<QPushButton>(start, "cmdStart")->click();
+    const QString stalled = qEnvironmentVariable("QUIBBET_STALL_NOTE");
+    if (!stalled.isEmpty() && !QTest::qWaitFor([&] { return QFile::exists(stalled); }, 30000)) {
+        say(QStringLiteral("no stalled read"));
+        std::fflush(stdout);
+        std::_Exit(45);
+    }
 }
 
 // Plays up to the explosion; the explosion screen is then the active window.

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void bytesRead_data();
     void bytesRead();
     void endlessDeviceIsReadNoFurther();
+    void stalledReadIsLeftBehind();
 
 private:
     // Makes the named case's file (or what stands in its place) at path; false when it cannot
@@ -473,6 +474,37 @@ void tst_HostilePictures::endlessDeviceIsReadNoFurther() {
                                                          rt::PictureFileReader::MaxFileBytes);
     QCOMPARE(decoded.outcome, rt::JpegDecode::Outcome::Refused);
     QCOMPARE(decoded.consumed, rt::PictureFileReader::MaxFileBytes);
+}
+
+// A reader that goes while its read is stalled, as on a network share that has stopped
+// answering, goes at once; when the read returns later, its thread ends by itself, answering
+// nothing, and touches nothing that has gone (the sanitizer tree's AddressSanitizer checks that
+// in the reading process).
+void tst_HostilePictures::stalledReadIsLeftBehind() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("bomb002.jpg"));
+    QVERIFY(write(path, shipped("bomb002.jpg")));
+    const QString fifo = dir.filePath(QStringLiteral("share"));
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUIBBET_STALLEDREAD));
+    environment.insert(QStringLiteral("QUIBBET_STALL_NAMES"), QStringLiteral("bomb002.jpg"));
+    environment.insert(QStringLiteral("QUIBBET_STALL_FIFO"), fifo);
+    environment.insert(QStringLiteral("QUIBBET_STALL_NOTE"), dir.filePath(QStringLiteral("note")));
+
+    QProcess reader;
+    reader.setProcessEnvironment(environment);
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QStringLiteral(QUIBBET_ABANDONEDREAD), {path});
+    QVERIFY2(reader.waitForFinished(60000), "the reader did not go while its read was stalled");
+    QCOMPARE(reader.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(reader.exitCode(), 0);
+    bool read = false;
+    const qint64 goneMs = reader.readAllStandardOutput().trimmed().toLongLong(&read);
+    QVERIFY(read);
+    qInfo("the reader went in %lld ms", static_cast<long long>(goneMs));
+    QVERIFY2(goneMs < 1000, qPrintable(QStringLiteral("the reader took %1 ms to go").arg(goneMs)));
 }
 
 QTEST_MAIN(tst_HostilePictures)
