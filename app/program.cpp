@@ -3,6 +3,7 @@
 #include "app/mdlmain.h"
 #include "common/product.h"
 #include "rt/application.h"
+#include "rt/brokenpipes.h"
 #include "rt/forms.h"
 #include "rt/qtservices.h"
 #include "rt/sessionbus.h"
@@ -26,6 +27,7 @@ QIcon windowIcon() {
 
 int runProgram(int& argc, char** argv,
                const std::function<void(rt::Forms&, rt::Services&)>& alongside) {
+    rt::survivePipesClosed();
     rt::disableSessionBusAutolaunch();
     // Qt names the X11 windows' class after the application, which is otherwise the name the
     // executable was started by.

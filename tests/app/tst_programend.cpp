@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // How the real program ends, watched from outside: its exit status and all it printed, also
 // while a read of the fuse's pictures never returns.
@@ -32,45 +33,55 @@ void tst_ProgramEnd::ends_data() {
     // A pattern for the whole output, line breaks included.
     QTest::addColumn<QString>("printed");
 
-    // Whether the game screen's reads of its pictures stall for good, as on a network share
-    // that has stopped answering: the program ends all the same, at once.
-    QTest::addColumn<bool>("stalled");
+    // What the program runs with: "stalled", the game screen's reads of its pictures held for
+    // good, as on a network share that has stopped answering, where the program ends all the
+    // same, at once; "closed", its standard error a pipe that nobody reads, with no runtime
+    // folder (XDG_RUNTIME_DIR) for Qt to warn of there.
+    QTest::addColumn<QString>("around");
 
-    QTest::newRow("closing the start screen") << "close-start" << 0 << "" << false;
-    QTest::newRow("closing the game screen during play") << "close-game" << 0 << "" << false;
+    QTest::newRow("closing the start screen") << "close-start" << 0 << ""
+                                              << "";
+    QTest::newRow("closing the game screen during play") << "close-game" << 0 << ""
+                                                         << "";
     QTest::newRow("終了 with the game screen loaded behind")
         << "explode-quit" << 0 << "game screen loaded behind\n"
-        << false;
+        << "";
     QTest::newRow("Esc with the game screen loaded behind")
         << "explode-esc" << 0 << "game screen loaded behind\n"
-        << false;
+        << "";
     QTest::newRow("closing the game screen after the explosion, then 終了")
         << "explode-close" << 0 << "running with the explosion screen\n"
-        << false;
+        << "";
     const QString errorBox = QStringLiteral("box: ") +
                              QRegularExpression::escape(texts::ApplicationTitle) +
                              QStringLiteral(" \\| 実行時エラー[^|]*\nオーバーフロー[^|]* \\| "
                                             "buttons: OK \\| icon: shown\n");
-    QTest::newRow("count overflow") << "overflow" << 1 << errorBox << false;
+    QTest::newRow("count overflow") << "overflow" << 1 << errorBox << "";
     // The second error ends the program at once: no second box, and the first one goes.
     QTest::newRow("a second error while the error box is open")
-        << "second-error" << 2 << errorBox << false;
-    QTest::newRow("closing the game screen, a picture read stalled")
-        << "close-game" << 0 << "" << true;
+        << "second-error" << 2 << errorBox << "";
+    QTest::newRow("closing the game screen, a picture read stalled") << "close-game" << 0 << ""
+                                                                     << "stalled";
     QTest::newRow("終了, a picture read stalled")
         << "explode-quit" << 0 << "game screen loaded behind\n"
-        << true;
+        << "stalled";
     QTest::newRow("Esc, a picture read stalled")
         << "explode-esc" << 0 << "game screen loaded behind\n"
-        << true;
-    QTest::newRow("count overflow, a picture read stalled") << "overflow" << 1 << errorBox << true;
+        << "stalled";
+    QTest::newRow("closing the start screen, standard error closed") << "close-start" << 0 << ""
+                                                                     << "closed";
+    QTest::newRow("count overflow, standard error closed")
+        << "overflow" << 1 << errorBox << "closed";
+    QTest::newRow("count overflow, a picture read stalled")
+        << "overflow" << 1 << errorBox << "stalled";
 }
 
 void tst_ProgramEnd::ends() {
     QFETCH(QString, scenario);
     QFETCH(int, status);
     QFETCH(QString, printed);
-    QFETCH(bool, stalled);
+    QFETCH(QString, around);
+    const bool stalled = around == u"stalled";
 
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -96,6 +107,19 @@ void tst_ProgramEnd::ends() {
         environment.insert(QStringLiteral("QUIBBET_STALL_FIFO"), fifo);
         environment.insert(QStringLiteral("QUIBBET_STALL_NOTE"), note);
         program.setProcessEnvironment(environment);
+    }
+    if (around == u"closed") {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        program.setProcessEnvironment(environment);
+        program.setChildProcessModifier([] {
+            int ends[2];
+            if (pipe(ends) == 0) {
+                close(ends[0]);
+                dup2(ends[1], STDERR_FILENO);
+                close(ends[1]);
+            }
+        });
     }
     program.start(driver, {scenario});
     // Well past what the end takes on a busy machine; a program that waited for its stalled read
