@@ -12,6 +12,8 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QTimer>
+#include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -23,12 +25,7 @@ QIcon windowIcon() {
     return QIcon(QPixmap::fromImage(reader.read()));
 }
 
-} // namespace
-
-int runProgram(int& argc, char** argv,
-               const std::function<void(rt::Forms&, rt::Services&)>& alongside) {
-    rt::survivePipesClosed();
-    rt::disableSessionBusAutolaunch();
+int run(int& argc, char** argv, const std::function<void(rt::Forms&, rt::Services&)>& alongside) {
     // Qt names the X11 windows' class after the application, which is otherwise the name the
     // executable was started by.
     QCoreApplication::setApplicationName(QString::fromUtf16(product::Command));
@@ -40,4 +37,22 @@ int runProgram(int& argc, char** argv,
     if (alongside)
         QTimer::singleShot(0, &app, [&] { alongside(forms, qt.services()); });
     return app.run(qt.services(), [&forms] { mdlMain::Main(forms); });
+}
+
+} // namespace
+
+int runProgram(int& argc, char** argv,
+               const std::function<void(rt::Forms&, rt::Services&)>& alongside) {
+    rt::survivePipesClosed();
+    rt::disableSessionBusAutolaunch();
+    // What fails before the error reporter is there, or before the event loop runs (memory
+    // running out while the application is made): no box can be shown yet.
+    try {
+        return run(argc, argv, alongside);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "quibbet", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: failed to start\n", argc > 0 ? argv[0] : "quibbet");
+    }
+    return 1;
 }

@@ -14,6 +14,9 @@
 //   programdriver second-error  the same, but while the error box is open a handler of the
 //                               game screen fails, as its timer's may (a button's does not run
 //                               then); any later box is printed and accepted
+//   programdriver out-of-memory the process's address space is limited to what it has, and a
+//                               handler then asks for more than that; the error box's text is
+//                               printed and the box accepted
 //   programdriver help          clicks "ヘルプ"; any box's text is printed and the box accepted;
 //                               once the request has an outcome (a box was shown, or the file
 //                               named by QUIBBET_TEST_RECORD exists and the opener has ended),
@@ -43,6 +46,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -104,6 +109,18 @@ bool hasChildren() {
             return true;
     }
     return false;
+}
+
+// The process's address space in use, VmSize.
+long long mappedBytes() {
+    long long kb = 0;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) && std::sscanf(line, "VmSize: %lld", &kb) != 1)
+            kb = 0;
+        std::fclose(status);
+    }
+    return kb * 1024;
 }
 
 // Prints the modal box's title, text, buttons and icon.
@@ -189,6 +206,18 @@ void script(rt::Forms& forms, rt::Services& services, const QString& scenario) {
             });
         });
         overflow(forms);
+    } else if (scenario == QLatin1String("out-of-memory")) {
+        acceptBoxes();
+        rt::dispatch(services, nullptr, [] {
+            // What the process has mapped now, and a little more for what the handler below
+            // leaves: the memory runs out as it does under ulimit -v.
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(mappedBytes() + 256 * 1024);
+            setrlimit(RLIMIT_AS, &limit);
+            std::vector<char> more(64 * 1024 * 1024);
+            say(QString::number(more.size()));
+        });
     } else if (scenario == QLatin1String("help")) {
         acceptBoxes();
         child<QPushButton>(forms.instance<frmIndex>(), "cmdHelp")->click();

@@ -68,6 +68,15 @@ void tst_ProgramEnd::ends_data() {
     QTest::newRow("Esc, a picture read stalled")
         << "explode-esc" << 0 << "game screen loaded behind\n"
         << "stalled";
+#ifndef QUIBBET_SANITIZED
+    // The memory runs out in a handler, and is still short while the box shows. (The sanitizers'
+    // allocator ends the program itself where memory runs out.)
+    QTest::newRow("memory running out")
+        << "out-of-memory" << 1
+        << QStringLiteral("box: ") + QRegularExpression::escape(texts::ApplicationTitle) +
+               QStringLiteral(" \\| 実行時エラー[^|]* \\| buttons: OK \\| icon: shown\n")
+        << "";
+#endif
     QTest::newRow("closing the start screen, standard error closed") << "close-start" << 0 << ""
                                                                      << "closed";
     QTest::newRow("count overflow, standard error closed")
