@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -25,12 +26,30 @@ QIcon windowIcon() {
     return QIcon(QPixmap::fromImage(reader.read()));
 }
 
+QtMessageHandler qtMessages = nullptr;
+
+// Qt's fatal errors while the application is made, before a box could show: no platform to show
+// windows on (none there, or the memory ran out while it loaded). Qt's message, then the end with
+// status 1, as after the error box, rather than an abort.
+void endOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (qtMessages)
+        qtMessages(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    if (type == QtFatalMsg) {
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
 int run(int& argc, char** argv, const std::function<void(rt::Forms&, rt::Services&)>& alongside) {
     // Qt names the X11 windows' class after the application, which is otherwise the name the
     // executable was started by.
     QCoreApplication::setApplicationName(QString::fromUtf16(product::Command));
     QGuiApplication::setDesktopFileName(QString::fromUtf16(product::AppId));
+    qtMessages = qInstallMessageHandler(endOnFatal);
     rt::Application app(argc, argv);
+    qInstallMessageHandler(qtMessages);
     app.setWindowIcon(windowIcon());
     rt::QtServices qt(mdlMain::ApplicationTitle);
     rt::Forms forms(qt.services());

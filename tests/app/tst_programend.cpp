@@ -36,7 +36,8 @@ void tst_ProgramEnd::ends_data() {
     // What the program runs with: "stalled", the game screen's reads of its pictures held for
     // good, as on a network share that has stopped answering, where the program ends all the
     // same, at once; "closed", its standard error a pipe that nobody reads, with no runtime
-    // folder (XDG_RUNTIME_DIR) for Qt to warn of there.
+    // folder (XDG_RUNTIME_DIR) for Qt to warn of there; "no platform", a platform plugin that
+    // is not there.
     QTest::addColumn<QString>("around");
 
     QTest::newRow("closing the start screen") << "close-start" << 0 << ""
@@ -77,6 +78,9 @@ void tst_ProgramEnd::ends_data() {
                QStringLiteral(" \\| 実行時エラー[^|]* \\| buttons: OK \\| icon: shown\n")
         << "";
 #endif
+    // Nothing to show a window on, as where the memory runs out while Qt loads its platform.
+    QTest::newRow("no platform") << "close-start" << 1 << ""
+                                 << "no platform";
     QTest::newRow("closing the start screen, standard error closed") << "close-start" << 0 << ""
                                                                      << "closed";
     QTest::newRow("count overflow, standard error closed")
@@ -115,6 +119,11 @@ void tst_ProgramEnd::ends() {
                            QStringLiteral("bomb001.jpg,bomb002.jpg"));
         environment.insert(QStringLiteral("QUIBBET_STALL_FIFO"), fifo);
         environment.insert(QStringLiteral("QUIBBET_STALL_NOTE"), note);
+        program.setProcessEnvironment(environment);
+    }
+    if (around == u"no platform") {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("nowhere"));
         program.setProcessEnvironment(environment);
     }
     if (around == u"closed") {
