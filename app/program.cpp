@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -27,6 +28,26 @@ QIcon windowIcon() {
 }
 
 QtMessageHandler qtMessages = nullptr;
+std::terminate_handler terminating = nullptr;
+
+// Memory that runs out on a thread of Qt's own (its D-Bus connection's, say), where no handler's
+// net can catch it: Qt's threads let it go on to std::terminate. The end with status 1, as after
+// the error box, rather than an abort; anything else that ends there is left to do as before.
+[[noreturn]] void endOnLostMemory() {
+    if (const std::exception_ptr error = std::current_exception()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            // Unbuffered: nothing to allocate.
+            std::fputs("quibbet: out of memory\n", stderr);
+            std::_Exit(1);
+        } catch (...) {
+        }
+    }
+    if (terminating)
+        terminating();
+    std::abort();
+}
 
 // Qt's fatal errors while the application is made, before a box could show: no platform to show
 // windows on (none there, or the memory ran out while it loaded). Qt's message, then the end with
@@ -63,6 +84,7 @@ int run(int& argc, char** argv, const std::function<void(rt::Forms&, rt::Service
 int runProgram(int& argc, char** argv,
                const std::function<void(rt::Forms&, rt::Services&)>& alongside) {
     rt::survivePipesClosed();
+    terminating = std::set_terminate(endOnLostMemory);
     rt::disableSessionBusAutolaunch();
     // What fails before the error reporter is there, or before the event loop runs (memory
     // running out while the application is made): no box can be shown yet.

@@ -17,6 +17,9 @@
 //   programdriver out-of-memory the process's address space is limited to what it has, and a
 //                               handler then asks for more than that; the error box's text is
 //                               printed and the box accepted
+//   programdriver out-of-memory-elsewhere
+//                               the memory runs out on a thread of the process's own, as on
+//                               one of Qt's, which no handler's net covers
 //   programdriver help          clicks "ヘルプ"; any box's text is printed and the box accepted;
 //                               once the request has an outcome (a box was shown, or the file
 //                               named by QUIBBET_TEST_RECORD exists and the opener has ended),
@@ -46,7 +49,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -218,6 +223,8 @@ void script(rt::Forms& forms, rt::Services& services, const QString& scenario) {
             std::vector<char> more(64 * 1024 * 1024);
             say(QString::number(more.size()));
         });
+    } else if (scenario == QLatin1String("out-of-memory-elsewhere")) {
+        std::thread([] { throw std::bad_alloc(); }).detach();
     } else if (scenario == QLatin1String("help")) {
         acceptBoxes();
         child<QPushButton>(forms.instance<frmIndex>(), "cmdHelp")->click();

@@ -78,6 +78,9 @@ void tst_ProgramEnd::ends_data() {
                QStringLiteral(" \\| 実行時エラー[^|]* \\| buttons: OK \\| icon: shown\n")
         << "";
 #endif
+    // On a thread that no handler's net covers, as one of Qt's own.
+    QTest::newRow("memory running out on another thread") << "out-of-memory-elsewhere" << 1 << ""
+                                                          << "";
     // Nothing to show a window on, as where the memory runs out while Qt loads its platform.
     QTest::newRow("no platform") << "close-start" << 1 << ""
                                  << "no platform";
