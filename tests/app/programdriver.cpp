@@ -52,7 +52,6 @@
 #include <new>
 #include <sys/resource.h>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -220,8 +219,9 @@ void script(rt::Forms& forms, rt::Services& services, const QString& scenario) {
             getrlimit(RLIMIT_AS, &limit);
             limit.rlim_cur = rlim_t(mappedBytes() + 256 * 1024);
             setrlimit(RLIMIT_AS, &limit);
-            std::vector<char> more(64 * 1024 * 1024);
-            say(QString::number(more.size()));
+            // Called as a function, which no compiler may leave out as it may a new-expression.
+            void* more = ::operator new(64 * 1024 * 1024);
+            ::operator delete(more);
         });
     } else if (scenario == QLatin1String("out-of-memory-elsewhere")) {
         std::thread([] { throw std::bad_alloc(); }).detach();
