@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <new>
 
 namespace rt {
 
@@ -60,9 +61,19 @@ void QtProgram::end(int status) {
     QCoreApplication::exit(status);
 }
 
+namespace {
+
+// Room for the error box's widgets and their first paint. Left uninitialised, its pages are
+// never touched: it takes address space, not memory, and where even that is short the program
+// goes on without it.
+constexpr std::size_t ReserveBytes = 1024 * 1024;
+
+} // namespace
+
 QtErrorReporter::QtErrorReporter(ProgramService& program, const QString& title)
     : m_program(program)
-    , m_title(title) {}
+    , m_title(title)
+    , m_reserve(new (std::nothrow) char[ReserveBytes]) {}
 
 void QtErrorReporter::unhandled(const RuntimeError& error, QWidget* owner) {
     if (m_reporting) {
@@ -70,10 +81,16 @@ void QtErrorReporter::unhandled(const RuntimeError& error, QWidget* owner) {
         return;
     }
     m_reporting = true;
-    runBox(QMessageBox::Critical, owner,
-           QStringLiteral("実行時エラーが発生したため、プログラムを終了します。\n\n") +
-               error.description(),
-           m_title);
+    // The error may be the memory running out; the program ends after the box in any case.
+    m_reserve.reset();
+    try {
+        runBox(QMessageBox::Critical, owner,
+               QStringLiteral("実行時エラーが発生したため、プログラムを終了します。\n\n") +
+                   error.description(),
+               m_title);
+    } catch (...) {
+        // Not even the box could be made: the end, with the status it would have had.
+    }
     m_program.end(1);
 }
 

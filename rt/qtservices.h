@@ -26,7 +26,10 @@ private:
 };
 
 // Shows the error box, under the given title, then ends the program with status 1; a second
-// error meanwhile ends it at once with status 2.
+// error meanwhile ends it at once with status 2. Where memory has run out the box is shown all
+// the same: a reserve of memory, held from the start and never touched, is given back before
+// the box is made; a box that cannot be made even so is left out, and the program ends as it
+// would after it.
 class QtErrorReporter final : public ErrorReporter {
 public:
     QtErrorReporter(ProgramService& program, const QString& title);
@@ -36,6 +39,7 @@ private:
     ProgramService& m_program;
     QString m_title;
     bool m_reporting = false;
+    std::unique_ptr<char[]> m_reserve;
 };
 
 class QtScreens final : public ScreenService {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
+#include <limits>
 #include <memory>
 
 #ifndef JCS_ALPHA_EXTENSIONS
@@ -36,6 +37,7 @@ struct Decoder {
     QCryptographicHash* digest = nullptr;
     const std::atomic<bool>* stop = nullptr;
     qint64 consumed = 0;
+    qint64 maxBytes = 0;
     bool unread = false; // stopped, or the device failed: nothing known of the file
     JOCTET chunk[16 * 1024];
 };
@@ -69,9 +71,13 @@ void endSource(j_decompress_ptr) {}
 // A device that ends before the picture does is a file cut short.
 boolean fillSource(j_decompress_ptr info) {
     Decoder& d = decoderOf(reinterpret_cast<j_common_ptr>(info));
-    const qint64 got = d.stop && d.stop->load(std::memory_order_relaxed)
-                           ? -1
-                           : d.device->read(reinterpret_cast<char*>(d.chunk), sizeof d.chunk);
+    // Past maxBytes the device is taken to end: the picture is refused as one cut short.
+    const qint64 room = std::min<qint64>(d.maxBytes - d.consumed, sizeof d.chunk);
+    qint64 got = 0;
+    if (d.stop && d.stop->load(std::memory_order_relaxed))
+        got = -1;
+    else if (room > 0)
+        got = d.device->read(reinterpret_cast<char*>(d.chunk), room);
     if (got < 0)
         d.unread = true;
     if (got <= 0)
@@ -202,7 +208,7 @@ bool decode(Decoder& d, QImage& image) {
 } // namespace
 
 JpegDecode decodeJpegWatched(QIODevice& device, QSize size, QCryptographicHash* digest,
-                             const std::atomic<bool>* stop) {
+                             const std::atomic<bool>* stop, qint64 maxBytes) {
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull())
         return {JpegDecode::Outcome::Refused, {}, 0};
@@ -213,6 +219,7 @@ JpegDecode decodeJpegWatched(QIODevice& device, QSize size, QCryptographicHash* 
     d.device = &device;
     d.digest = digest;
     d.stop = stop;
+    d.maxBytes = maxBytes;
     d.info.err = jpeg_std_error(&d.errors);
     d.errors.error_exit = refuse;
     d.errors.emit_message = onMessage;
@@ -231,7 +238,8 @@ JpegDecode decodeJpegWatched(QIODevice& device, QSize size, QCryptographicHash* 
 }
 
 std::optional<QImage> decodeJpeg(QIODevice& device, QSize size) {
-    const JpegDecode decoded = decodeJpegWatched(device, size, nullptr, nullptr);
+    const JpegDecode decoded =
+        decodeJpegWatched(device, size, nullptr, nullptr, std::numeric_limits<qint64>::max());
     if (decoded.outcome != JpegDecode::Outcome::Picture)
         return std::nullopt;
     return decoded.picture;

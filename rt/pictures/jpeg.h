@@ -38,9 +38,10 @@ struct JpegDecode {
     qint64 consumed;
 };
 
-// As decodeJpeg, with every byte read also added to digest (where not null), and stopping at
-// the next read once stop (where not null) is set.
+// As decodeJpeg, with every byte read also added to digest (where not null), stopping at the
+// next read once stop (where not null) is set, and reading no more than maxBytes of the device:
+// a picture that has not ended by then is refused.
 JpegDecode decodeJpegWatched(QIODevice& device, QSize size, QCryptographicHash* digest,
-                             const std::atomic<bool>* stop);
+                             const std::atomic<bool>* stop, qint64 maxBytes);
 
 } // namespace rt

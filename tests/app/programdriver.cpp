@@ -14,12 +14,21 @@
 //   programdriver second-error  the same, but while the error box is open a handler of the
 //                               game screen fails, as its timer's may (a button's does not run
 //                               then); any later box is printed and accepted
+//   programdriver out-of-memory the process's address space is limited to what it has, and a
+//                               handler then asks for more than that; the error box's text is
+//                               printed and the box accepted
+//   programdriver out-of-memory-elsewhere
+//                               the memory runs out on a thread of the process's own, as on
+//                               one of Qt's, which no handler's net covers
 //   programdriver help          clicks "ヘルプ"; any box's text is printed and the box accepted;
 //                               once the request has an outcome (a box was shown, or the file
 //                               named by QUIBBET_TEST_RECORD exists and the opener has ended),
 //                               prints the entries and closes the start screen
 //
-// A scenario whose last step fails to end the program exits with status 43.
+// A scenario whose last step fails to end the program exits with status 43. Where a read of the
+// fuse's pictures is made to stall (tests/support/stalledread.cpp, which writes its note to the
+// file named by QUIBBET_STALL_NOTE), a scenario that starts a game plays on only once the game
+// screen's first read has stalled, and exits with status 45 if none does.
 
 #include "app/program.h"
 #include "explosion/frmbomb.h"
@@ -38,7 +47,11 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <new>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -55,6 +68,12 @@ void startGame(rt::Forms& forms, const QString& maxNumber, const QString& maxAdd
     child<QLineEdit>(start, "txtMaxNumber")->setText(maxNumber);
     child<QLineEdit>(start, "txtMaxAdd")->setText(maxAdd);
     child<QPushButton>(start, "cmdStart")->click();
+    const QString stalled = qEnvironmentVariable("QUIBBET_STALL_NOTE");
+    if (!stalled.isEmpty() && !QTest::qWaitFor([&] { return QFile::exists(stalled); }, 30000)) {
+        say(QStringLiteral("no stalled read"));
+        std::fflush(stdout);
+        std::_Exit(45);
+    }
 }
 
 // Plays up to the explosion; the explosion screen is then the active window.
@@ -94,6 +113,18 @@ bool hasChildren() {
             return true;
     }
     return false;
+}
+
+// The process's address space in use, VmSize.
+long long mappedBytes() {
+    long long kb = 0;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) && std::sscanf(line, "VmSize: %lld", &kb) != 1)
+            kb = 0;
+        std::fclose(status);
+    }
+    return kb * 1024;
 }
 
 // Prints the modal box's title, text, buttons and icon.
@@ -179,6 +210,21 @@ void script(rt::Forms& forms, rt::Services& services, const QString& scenario) {
             });
         });
         overflow(forms);
+    } else if (scenario == QLatin1String("out-of-memory")) {
+        acceptBoxes();
+        rt::dispatch(services, nullptr, [] {
+            // What the process has mapped now, and a little more for what the handler below
+            // leaves: the memory runs out as it does under ulimit -v.
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(mappedBytes() + 256 * 1024);
+            setrlimit(RLIMIT_AS, &limit);
+            // Called as a function, which no compiler may leave out as it may a new-expression.
+            void* more = ::operator new(64 * 1024 * 1024);
+            ::operator delete(more);
+        });
+    } else if (scenario == QLatin1String("out-of-memory-elsewhere")) {
+        std::thread([] { throw std::bad_alloc(); }).detach();
     } else if (scenario == QLatin1String("help")) {
         acceptBoxes();
         child<QPushButton>(forms.instance<frmIndex>(), "cmdHelp")->click();

@@ -1,3 +1,5 @@
+#include "rt/pictures/filereader.h"
+#include "rt/pictures/jpeg.h"
 #include "rt/qtpictures.h"
 #include "tests/support/gamescreen.h"
 #include "tests/support/picturefiles.h"
@@ -36,6 +38,10 @@ private Q_SLOTS:
     void windowGoesOn_data();
     void windowGoesOn();
     void giantInItsOwnProcess();
+    void bytesRead_data();
+    void bytesRead();
+    void endlessDeviceIsReadNoFurther();
+    void stalledReadIsLeftBehind();
 
 private:
     // Makes the named case's file (or what stands in its place) at path; false when it cannot
@@ -54,6 +60,18 @@ constexpr long MemoryBoundKb = 32 * 1024;
 // lost in the ±0.15 MB that two processes' peaks differ by; its whole picture at 1/8 of its size
 // would take 3 MB.
 constexpr long AloneBoundKb = 1024;
+
+// All the bytes that the process's reads have returned so far.
+qint64 bytesReadSoFar() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (io.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar: "))
+                return line.mid(7).toLongLong();
+        }
+    }
+    qFatal("no rchar in /proc/self/io");
+}
 
 QString peakGrowth(long kb) {
     return QStringLiteral("peak grew by %1 kB").arg(kb);
@@ -147,6 +165,10 @@ void tst_HostilePictures::load_data() {
     QTest::newRow("header claiming 65000 x 65000") << "claims 65000x65000" << false << false;
     QTest::newRow("header claiming 60000 x 24000") << "claims 60000x24000" << false << false;
     QTest::newRow("header claiming 6000 x 6000") << "claims 6000x6000" << false << false;
+    // A start of a picture, then holes, which read as zeros: past the largest file read, or at it.
+    QTest::newRow("sparse, 100 GiB") << "sparse 102400" << false << false;
+    QTest::newRow("sparse, a byte past 64 MiB") << "sparse past" << false << false;
+    QTest::newRow("sparse, 64 MiB") << "sparse 64" << false << false;
     // Its coefficients alone would take 108 MB, past the allocation limit.
     QTest::newRow("progressive, claiming 6000 x 6000") << "progressive claims" << false << false;
     QTest::newRow("progressive JPEG") << "progressive" << true << true;
@@ -196,6 +218,14 @@ bool tst_HostilePictures::make(const QString& kind, const QString& path, QString
     if (kind == u"progressive claims") {
         const QByteArray claim = claiming(jpeg(quarters(QSize(64, 48)), true), QSize(6000, 6000));
         return !claim.isEmpty() && write(path, claim);
+    }
+    if (kind.startsWith(u"sparse ")) {
+        const QString size = kind.mid(7);
+        const qint64 bytes =
+            size == u"past" ? rt::PictureFileReader::MaxFileBytes + 1 : size.toLongLong() << 20;
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("\xFF\xD8", 2) == 2 &&
+               file.resize(bytes);
     }
     if (kind == u"wide")
         return write(path, jpeg(quarters({8200, 16})));
@@ -382,6 +412,99 @@ void tst_HostilePictures::giantInItsOwnProcess() {
     QVERIFY2(giantKb - tinyKb <= AloneBoundKb,
              qPrintable(QStringLiteral("the photo's peak passed the tiny file's by %1 kB")
                             .arg(giantKb - tinyKb)));
+}
+
+void tst_HostilePictures::bytesRead_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<qint64>("mostBytes");
+    // A file larger than the reader reads is refused by its size, unread, at every tick.
+    QTest::newRow("sparse, 100 GiB") << "sparse 102400" << 5 << qint64(64 * 1024);
+    QTest::newRow("sparse, a byte past 64 MiB") << "sparse past" << 5 << qint64(64 * 1024);
+    // One as large as it reads is read to its end once, and refused.
+    QTest::newRow("sparse, 64 MiB")
+        << "sparse 64" << 1 << rt::PictureFileReader::MaxFileBytes + 64 * 1024;
+}
+
+// What reading a file costs, in the bytes that the reader's reads return.
+void tst_HostilePictures::bytesRead() {
+    QFETCH(QString, kind);
+    QFETCH(int, reads);
+    QFETCH(qint64, mostBytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("bomb002.jpg"));
+    QString why;
+    QVERIFY2(make(kind, path, &why), qPrintable(why));
+    rt::QtPictures pictures;
+    const std::unique_ptr<rt::PictureReader> reader = pictures.reader();
+
+    const qint64 before = bytesReadSoFar();
+    for (int read = 0; read < reads; ++read) {
+        const Answered answered = readThrough(*reader, path, ShownSize);
+        QVERIFY2(answered.came, "no answer");
+        QVERIFY(!answered.picture);
+    }
+    const qint64 read = bytesReadSoFar() - before;
+    QVERIFY2(read <= mostBytes, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+}
+
+// A device with no end, one that stat cannot size, in a picture's shape: a start of a picture,
+// then bytes that are no marker, for ever. The decoder stops at the reader's largest file.
+void tst_HostilePictures::endlessDeviceIsReadNoFurther() {
+    class Endless final : public QIODevice {
+    public:
+        bool isSequential() const override { return true; }
+
+    protected:
+        qint64 readData(char* data, qint64 size) override {
+            std::fill(data, data + size, '\0');
+            for (qint64 at = 0; at < size && m_given + at < 2; ++at)
+                data[at] = m_given + at == 0 ? '\xFF' : '\xD8';
+            m_given += size;
+            return size;
+        }
+        qint64 writeData(const char*, qint64) override { return -1; }
+
+    private:
+        qint64 m_given = 0;
+    } endless;
+    QVERIFY(endless.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    const rt::JpegDecode decoded = rt::decodeJpegWatched(endless, ShownSize, nullptr, nullptr,
+                                                         rt::PictureFileReader::MaxFileBytes);
+    QCOMPARE(decoded.outcome, rt::JpegDecode::Outcome::Refused);
+    QCOMPARE(decoded.consumed, rt::PictureFileReader::MaxFileBytes);
+}
+
+// A reader that goes while its read is stalled, as on a network share that has stopped
+// answering, goes at once; when the read returns later, its thread ends by itself, answering
+// nothing, and touches nothing that has gone (the sanitizer tree's AddressSanitizer checks that
+// in the reading process).
+void tst_HostilePictures::stalledReadIsLeftBehind() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("bomb002.jpg"));
+    QVERIFY(write(path, shipped("bomb002.jpg")));
+    const QString fifo = dir.filePath(QStringLiteral("share"));
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUIBBET_STALLEDREAD));
+    environment.insert(QStringLiteral("QUIBBET_STALL_NAMES"), QStringLiteral("bomb002.jpg"));
+    environment.insert(QStringLiteral("QUIBBET_STALL_FIFO"), fifo);
+    environment.insert(QStringLiteral("QUIBBET_STALL_NOTE"), dir.filePath(QStringLiteral("note")));
+
+    QProcess reader;
+    reader.setProcessEnvironment(environment);
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QStringLiteral(QUIBBET_ABANDONEDREAD), {path});
+    QVERIFY2(reader.waitForFinished(60000), "the reader did not go while its read was stalled");
+    QCOMPARE(reader.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(reader.exitCode(), 0);
+    bool read = false;
+    const qint64 goneMs = reader.readAllStandardOutput().trimmed().toLongLong(&read);
+    QVERIFY(read);
+    qInfo("the reader went in %lld ms", static_cast<long long>(goneMs));
+    QVERIFY2(goneMs < 1000, qPrintable(QStringLiteral("the reader took %1 ms to go").arg(goneMs)));
 }
 
 QTEST_MAIN(tst_HostilePictures)
