@@ -25,6 +25,7 @@ from gi.repository import GLib  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from texts import NAME, TITLE, VERSION_LABEL  # noqa: E402,F401
+from deadlines import within  # noqa: E402,F401
 
 PROGRAM = os.environ["QUIBBET_PROGRAM"]
 ARTEFACTS = os.environ["QUIBBET_ARTEFACTS"]
@@ -35,6 +36,7 @@ XORG_DISPLAY = os.environ["QUIBBET_XORG_DISPLAY"]
 WAYLAND_DISPLAY = os.environ["QUIBBET_WAYLAND_DISPLAY"]
 # Where the screenshots of the screens are kept, pass or fail.
 SCREENS = os.path.join(ARTEFACTS, "screens")
+# A deadline an idle machine meets with room to spare; every wait takes within() of its own.
 DEADLINE = 20.0
 
 WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_FILLER,
@@ -50,8 +52,10 @@ def pump():
 
 
 def wait_for(what, probe, timeout=DEADLINE):
-    """Polls probe() until it gives a true value, which it returns; fails after timeout s.
-    A probe that raises (an accessible that has just gone, say) counts as not there yet."""
+    """Polls probe() until it gives a true value, which it returns; fails after timeout s (on an
+    idle machine: see within()). A probe that raises (an accessible that has just gone, say)
+    counts as not there yet."""
+    timeout = within(timeout)
     end = time.monotonic() + timeout
     last = None
     while True:
@@ -255,7 +259,8 @@ def wayland_screenshot(name):
     path = os.path.join(SCREENS, name + ".png")
     with tempfile.TemporaryDirectory(dir=WORK) as folder:
         subprocess.run(["weston-screenshooter"], check=True, capture_output=True, cwd=folder,
-                       timeout=DEADLINE, env=dict(os.environ, WAYLAND_DISPLAY=WAYLAND_DISPLAY))
+                       timeout=within(DEADLINE),
+                       env=dict(os.environ, WAYLAND_DISPLAY=WAYLAND_DISPLAY))
         shot = [name for name in os.listdir(folder) if name.endswith(".png")]
         if len(shot) != 1:
             raise AssertionError(f"weston-screenshooter wrote {shot}")
@@ -384,11 +389,12 @@ def _no_desktop():
 
 
 def end_process(process, grace=5):
-    """Asks a process to end, and kills it if it has not within grace seconds."""
+    """Asks a process to end, and kills it if it has not within grace seconds (on an idle
+    machine)."""
     if process.poll() is None:
         process.terminate()
         try:
-            process.wait(grace)
+            process.wait(within(grace))
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
@@ -441,6 +447,7 @@ class Program:
         return self.process.poll() is None
 
     def wait_exit(self, timeout=DEADLINE):
+        timeout = within(timeout)
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
