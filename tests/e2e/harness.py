@@ -363,6 +363,43 @@ def _send_client_message(window, message_type, data, to_root):
         x11.XCloseDisplay(display)
 
 
+class Unmaps:
+    """Counts the times the X window is unmapped from now on. Each is an event that the X
+    server queues for this connection as it happens, so that none is missed however late it is
+    read, even when the window is mapped again at once. Close when done."""
+
+    def __init__(self, window):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x11 = x11
+        self._display = x11.XOpenDisplay(None)
+        if not self._display:
+            raise RuntimeError("cannot open the X display")
+        structure_notify = 1 << 17
+        x11.XSelectInput(self._display, window, structure_notify)
+        # Once the server has the selection, every unmap after this is reported.
+        x11.XSync(self._display, 0)
+        self._count = 0
+
+    def count(self):
+        unmap_notify = 18
+        event = _XEvent()
+        while self._x11.XPending(self._display):
+            self._x11.XNextEvent(self._display, ctypes.byref(event))
+            if event.xclient.type == unmap_notify:
+                self._count += 1
+        return self._count
+
+    def close(self):
+        self._x11.XCloseDisplay(self._display)
+
+
 def ask_window_manager_to_close(window):
     """_NET_CLOSE_WINDOW: what a taskbar or pager asks of the window manager."""
     _send_client_message(window, "_NET_CLOSE_WINDOW", [0, 2], to_root=True)
