@@ -4,23 +4,37 @@ real keyboard go straight into the boxes, Tab moves on, and the game starts with
 
 Mozc will not run as root, so when the tests run as root the input method, its D-Bus session
 with the accessibility bus and the program run as the user nobody, with a home and a runtime
-folder of their own; the program's accessibility tree is then read as that user too."""
+folder of their own; the program's accessibility tree is then read as that user too. Whatever
+that user runs or reads is copied into the session's folder first, so that the cases pass
+wherever the sources and the build lie (a clone in /root, say)."""
 
 import json
 import os
+import re
 import shutil
 import signal
+import stat
 import subprocess
 import tempfile
 import textwrap
 
 from harness import ARTEFACTS, DEADLINE, PROGRAM, Case, end_process, key, run, type_text, \
-    wait_for
+    wait_for, within
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 NOBODY = 65534
 # Typed text reaches a box within this time, or not at all.
 AT_ONCE = 3.0
+
+
+def _open_to_all(folder):
+    """Whether every user may pass through the folder and each folder above it."""
+    while True:
+        if not os.stat(folder).st_mode & stat.S_IXOTH:
+            return False
+        if folder == os.path.dirname(folder):
+            return True
+        folder = os.path.dirname(folder)
 
 
 class UserSession:
@@ -31,7 +45,9 @@ class UserSession:
     def __init__(self, name):
         self.name = name
         self.as_nobody = os.geteuid() == 0
-        self.folder = tempfile.mkdtemp(prefix="quibbet-user-")
+        temporary = tempfile.gettempdir()
+        self.folder = tempfile.mkdtemp(prefix="quibbet-user-",
+                                       dir=temporary if _open_to_all(temporary) else "/tmp")
         os.chmod(self.folder, 0o755)
         self.home = self._own_folder("home", 0o755)
         self.runtime = self._own_folder("runtime", 0o700)
@@ -40,14 +56,31 @@ class UserSession:
         self.env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": self.home,
                     "XDG_RUNTIME_DIR": self.runtime, "DISPLAY": os.environ["DISPLAY"],
                     "LANG": "C.UTF-8", "GSETTINGS_BACKEND": "memory"}
-        # A sanitizer build's options reach the user's programs as they reach the test's own.
-        self.env.update({name: value for name, value in os.environ.items()
+        # A sanitizer build's options reach the user's programs as they reach the test's own,
+        # with the files they name copied where the user may read them.
+        self.env.update({name: self._readable_options(name, value)
+                         for name, value in os.environ.items()
                          if name.startswith(("ASAN_", "LSAN_", "UBSAN_"))})
         if os.environ.get("XAUTHORITY"):
             cookie = os.path.join(self.folder, "Xauthority")
             shutil.copyfile(os.environ["XAUTHORITY"], cookie)
             self._give(cookie)
             self.env["XAUTHORITY"] = cookie
+        self.probe = self.copy(os.path.join(HERE, "user_probe.py"))
+
+    def copy(self, path, name=None):
+        """A copy of the file in the session's folder, which the user may read; its path."""
+        copy = os.path.join(self.folder, name or os.path.basename(path))
+        shutil.copy(path, copy)
+        os.chmod(copy, os.stat(copy).st_mode | stat.S_IROTH)
+        return copy
+
+    def _readable_options(self, variable, options):
+        """The sanitizer options with each suppressions file they name replaced by a copy."""
+        def copied(found):
+            copy = self.copy(found.group(2), f"{variable.lower()}.supp")
+            return found.group(1) + copy
+        return re.sub(r"((?:^|[:,\s])suppressions=)([^:,\s]+)", copied, options)
 
     def _give(self, path):
         if self.as_nobody:
@@ -90,7 +123,8 @@ class UserSession:
 
     def run(self, *command, check=True):
         return subprocess.run(command, env=self.env, capture_output=True, text=True,
-                              cwd=self.home, check=check, timeout=DEADLINE, **self._user())
+                              cwd=self.home, check=check, timeout=within(DEADLINE),
+                              **self._user())
 
     def __enter__(self):
         bus = self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
@@ -140,8 +174,7 @@ class UserSession:
         read as the session's user."""
         if self.program.poll() is not None:
             raise AssertionError(f"the program ended with status {self.program.returncode}")
-        answer = self.run("/usr/bin/python3", os.path.join(HERE, "user_probe.py"),
-                          str(self.program.pid))
+        answer = self.run("/usr/bin/python3", self.probe, str(self.program.pid))
         return json.loads(answer.stdout)["windows"]
 
     def window(self, control):
