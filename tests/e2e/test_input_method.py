@@ -6,7 +6,12 @@ Mozc will not run as root, so when the tests run as root the input method, its D
 with the accessibility bus and the program run as the user nobody, with a home and a runtime
 folder of their own; the program's accessibility tree is then read as that user too. Whatever
 that user runs or reads is copied into the session's folder first, so that the cases pass
-wherever the sources and the build lie (a clone in /root, say)."""
+wherever the sources and the build lie (a clone in /root, say).
+
+The session bus is the session's alone and starts no service by itself: a call to the input
+method before it has taken its name fails, instead of starting a second one from the system's
+service files. Keys are typed only once the input method has a context for the window that has
+the focus."""
 
 import json
 import os
@@ -25,6 +30,24 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 NOBODY = 65534
 # Typed text reaches a box within this time, or not at all.
 AT_ONCE = 3.0
+
+# The session's own bus: its socket in the session's runtime folder, its policy the usual
+# session bus's, and no service folders, so that nothing is started on demand.
+BUS_CONFIG = """\
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir={runtime}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
 
 
 def _open_to_all(folder):
@@ -127,7 +150,12 @@ class UserSession:
                               **self._user())
 
     def __enter__(self):
-        bus = self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+        config = os.path.join(self.folder, "session-bus.conf")
+        with open(config, "w") as out:
+            out.write(BUS_CONFIG.format(runtime=self.runtime))
+        os.chmod(config, 0o644)
+        bus = self.spawn("dbus", ["dbus-daemon", "--config-file=" + config, "--nofork",
+                                  "--print-address=1"],
                          stdout=subprocess.PIPE)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
         self.spawn("a11y", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
@@ -187,83 +215,133 @@ class UserSession:
         return run("xdotool", "getwindowfocus", "getwindowpid").strip() == str(self.program.pid)
 
 
-def start_ibus(session):
-    """ibus with Mozc as its engine, Mozc in hiragana from the start."""
-    session.write(".config/mozc/ibus_config.textproto", """\
-        engines {
-          name: "mozc-jp"
-          longname: "Mozc"
-          layout: "default"
-          layout_variant: ""
-          layout_option: ""
-          rank: 80
-        }
-        active_on_launch: True
-        """)
-    session.spawn("ibus", ["ibus-daemon", "--panel=disable", "--emoji-extension=disable",
-                           "--config=disable", "--verbose"])
-    # Setting the engine reports a failure even when it succeeds: ask which one it is.
-    wait_for("the ibus engine to be Mozc", lambda: session.run(
-        "ibus", "engine", "mozc-jp", check=False) and
-        session.run("ibus", "engine", check=False).stdout.strip() == "mozc-jp")
-    return {"QT_IM_MODULE": "ibus", "XMODIFIERS": "@im=ibus", "GTK_IM_MODULE": "ibus"}
+class Ibus:
+    """ibus with Mozc as its engine, Mozc in hiragana from the start, in the session."""
+
+    ENV = {"QT_IM_MODULE": "ibus", "XMODIFIERS": "@im=ibus", "GTK_IM_MODULE": "ibus"}
+
+    def __init__(self, session):
+        self.session = session
+        session.write(".config/mozc/ibus_config.textproto", """\
+            engines {
+              name: "mozc-jp"
+              longname: "Mozc"
+              layout: "default"
+              layout_variant: ""
+              layout_option: ""
+              rank: 80
+            }
+            active_on_launch: True
+            """)
+        session.spawn("ibus", ["ibus-daemon", "--panel=disable", "--emoji-extension=disable",
+                               "--config=disable", "--verbose"])
+        # Setting the engine reports a failure even when it succeeds: ask which one it is.
+        wait_for("the ibus engine to be Mozc", lambda: session.run(
+            "ibus", "engine", "mozc-jp", check=False) and
+            session.run("ibus", "engine", check=False).stdout.strip() == "mozc-jp")
+        # The context ibus names while no window has the focus.
+        self.idle = self._focused_context()
+
+    def _focused_context(self):
+        address = self.session.run("ibus", "address").stdout.strip()
+        answer = self.session.run(
+            "dbus-send", "--address=" + address, "--print-reply", "--dest=org.freedesktop.IBus",
+            "/org/freedesktop/IBus", "org.freedesktop.IBus.CurrentInputContext", check=False)
+        found = re.search(r'object path "([^"]+)"', answer.stdout)
+        return found.group(1) if found else None
+
+    def composes_in(self, program):
+        """Whether a context other than the idle one has the focus: the program's, the only
+        one running in the session, which Qt's ibus module focuses while an object that takes
+        input methods has the focus."""
+        return self._focused_context() != self.idle
+
+    def made_context(self, program):
+        """Qt's ibus module makes the program's one context as the program starts, waiting for
+        ibus's answer, before any window shows: once a window shows, it has one."""
+        return True
 
 
-def start_fcitx5(session):
-    """fcitx5 with Mozc as its active input method in every window."""
-    session.write(".config/fcitx5/profile", """\
-        [Groups/0]
-        Name=Default
-        Default Layout=us
-        DefaultIM=mozc
+class Fcitx5:
+    """fcitx5 with Mozc as its active input method in every window, in the session."""
 
-        [Groups/0/Items/0]
-        Name=keyboard-us
-        Layout=
+    ENV = {"QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx", "GTK_IM_MODULE": "fcitx"}
 
-        [Groups/0/Items/1]
-        Name=mozc
-        Layout=
+    def __init__(self, session):
+        self.session = session
+        session.write(".config/fcitx5/profile", """\
+            [Groups/0]
+            Name=Default
+            Default Layout=us
+            DefaultIM=mozc
 
-        [GroupOrder]
-        0=Default
-        """)
-    session.write(".config/fcitx5/config", """\
-        [Behavior]
-        ActiveByDefault=True
-        ShareInputState=All
-        """)
-    session.spawn("fcitx5", ["fcitx5", "--verbose=*=2"])
-    wait_for("fcitx5 on the session bus", lambda: session.run(
-        "fcitx5-remote", check=False).stdout.strip() in ("1", "2"))
-    return {"QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx", "GTK_IM_MODULE": "fcitx"}
+            [Groups/0/Items/0]
+            Name=keyboard-us
+            Layout=
+
+            [Groups/0/Items/1]
+            Name=mozc
+            Layout=
+
+            [GroupOrder]
+            0=Default
+            """)
+        session.write(".config/fcitx5/config", """\
+            [Behavior]
+            ActiveByDefault=True
+            ShareInputState=All
+            """)
+        session.spawn("fcitx5", ["fcitx5", "--verbose=*=2"])
+        wait_for("fcitx5 on the session bus", lambda: session.run(
+            "fcitx5-remote", check=False).stdout.strip() in ("1", "2"))
+
+    def _contexts(self, program):
+        """The focus (True or False) of each context fcitx5 has for the program's windows."""
+        answer = self.session.run(
+            "dbus-send", "--session", "--print-reply", "--dest=org.fcitx.Fcitx5", "/controller",
+            "org.fcitx.Fcitx.Controller1.DebugInfo", check=False).stdout
+        return [focus == "1" for focus in re.findall(
+            r"program:" + re.escape(os.path.basename(program)) + r" .*?focus:(\d)", answer)]
+
+    def composes_in(self, program):
+        """Whether fcitx5 has a context with the focus for the program's window. Qt's fcitx5
+        module asks for it once the window has the focus; keys typed before it has one go
+        straight to the widget."""
+        return True in self._contexts(program)
+
+    def made_context(self, program):
+        """Whether fcitx5 has a context for one of the program's windows at all: the program
+        is in its hands even where a box refuses it."""
+        return bool(self._contexts(program))
 
 
 class InputMethodInTheBoxes(Case):
-    def play(self, framework, start_framework):
+    def play(self, framework, input_method):
         session = UserSession(f"{type(self).__name__}.{framework}")
         # Ended after the case's screenshot of a failure, its logs kept with it.
         self.addCleanup(lambda: session.keep_logs(self.keep_log))
         self.addCleanup(session.__exit__, None, None, None)
         session.__enter__()
-        self.play_in(session, start_framework(session))
+        self.play_in(session, input_method(session))
 
-    def play_in(self, session, im_env):
+    def play_in(self, session, im):
         # The input method is on, in hiragana: "a" and Enter give "あ" in a plain text field.
         plain_entry = os.environ.get("QUIBBET_PLAIN_ENTRY")
         self.assertTrue(plain_entry, "QUIBBET_PLAIN_ENTRY names the plain text field's program")
-        entry = session.start_program(im_env, plain_entry, "plainentry")
+        entry = session.start_program(im.ENV, plain_entry, "plainentry")
         plain = "plain entry"
         wait_for("the plain text field to have the focus",
                  lambda: session.window(plain) and session.window(plain)["boxes"][plain]["focused"])
         wait_for("the plain text field's window to have the input focus", session.has_the_keyboard)
+        wait_for("the input method's context for the plain text field",
+                 lambda: im.composes_in(plain_entry))
         type_text("a")
         key("Return")
         wait_for("あ in the plain text field",
                  lambda: session.window(plain)["boxes"][plain]["text"] == "あ")
         end_process(entry)
 
-        session.start_program(im_env)
+        session.start_program(im.ENV)
 
         def box(name):
             start = session.window("ゲーム開始")
@@ -273,6 +351,8 @@ class InputMethodInTheBoxes(Case):
         wait_for("the bomb number's box to have the focus",
                  lambda: box(bomb) and box(bomb)["focused"])
         wait_for("the start screen's window to have the input focus", session.has_the_keyboard)
+        wait_for("the input method's context for the start screen",
+                 lambda: im.made_context(PROGRAM))
 
         # Typed digits replace the selected text and show at once, with nothing left to
         # compose.
@@ -306,7 +386,7 @@ class InputMethodInTheBoxes(Case):
                  lambda: [w for w in session.look() if w["role"] in ("dialog", "alert")])
 
     def test_ibus_mozc(self):
-        self.play("ibus", start_ibus)
+        self.play("ibus", Ibus)
 
     def test_fcitx5_mozc(self):
-        self.play("fcitx5", start_fcitx5)
+        self.play("fcitx5", Fcitx5)
