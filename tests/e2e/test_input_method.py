@@ -197,6 +197,29 @@ class UserSession:
         self.program = self.spawn(name, [copy], env)
         return self.program
 
+    def start_with_context(self, im, executable, what, focused):
+        """Starts the program, as start_program does, until its focused window has the focus
+        (focused() says when), the X input focus and the input method's context (as im.ready
+        tells). Qt's fcitx5 module asks for the context once and drops it for good when the
+        answer fails or takes longer than D-Bus's 25 s, as it can on a busy machine: the
+        program is then started again, a few times."""
+        name = os.path.basename(executable)
+        attempts = 3
+        for attempt in range(1, attempts + 1):
+            program = self.start_program(im.ENV, executable,
+                                         name if attempt == 1 else f"{name}.{attempt}")
+            wait_for(f"{what} to have the focus", focused)
+            wait_for(f"{what}'s window to have the input focus", self.has_the_keyboard)
+            try:
+                wait_for(f"the input method's context for {what}",
+                         lambda: im.ready(executable), 30)
+                return program
+            except AssertionError as error:
+                if attempt == attempts:
+                    raise
+                print(f"\n  {error}; starting it again", flush=True)
+                end_process(program)
+
     def look(self):
         """What the program's windows show through the accessibility tree (see user_probe.py),
         read as the session's user."""
@@ -215,7 +238,17 @@ class UserSession:
         return run("xdotool", "getwindowfocus", "getwindowpid").strip() == str(self.program.pid)
 
 
-class Ibus:
+class InputMethod:
+    """An input method running in a session: ENV is what a program needs to use it."""
+
+    def ready(self, program):
+        """Whether keys typed into the program now meet the input method: the plain text
+        field composes with it; the program's boxes refuse it, and the input method has the
+        program in hand."""
+        return self.made_context(program) if program == PROGRAM else self.composes_in(program)
+
+
+class Ibus(InputMethod):
     """ibus with Mozc as its engine, Mozc in hiragana from the start, in the session."""
 
     ENV = {"QT_IM_MODULE": "ibus", "XMODIFIERS": "@im=ibus", "GTK_IM_MODULE": "ibus"}
@@ -262,7 +295,7 @@ class Ibus:
         return True
 
 
-class Fcitx5:
+class Fcitx5(InputMethod):
     """fcitx5 with Mozc as its active input method in every window, in the session."""
 
     ENV = {"QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx", "GTK_IM_MODULE": "fcitx"}
@@ -328,31 +361,23 @@ class InputMethodInTheBoxes(Case):
         # The input method is on, in hiragana: "a" and Enter give "あ" in a plain text field.
         plain_entry = os.environ.get("QUIBBET_PLAIN_ENTRY")
         self.assertTrue(plain_entry, "QUIBBET_PLAIN_ENTRY names the plain text field's program")
-        entry = session.start_program(im.ENV, plain_entry, "plainentry")
         plain = "plain entry"
-        wait_for("the plain text field to have the focus",
-                 lambda: session.window(plain) and session.window(plain)["boxes"][plain]["focused"])
-        wait_for("the plain text field's window to have the input focus", session.has_the_keyboard)
-        wait_for("the input method's context for the plain text field",
-                 lambda: im.composes_in(plain_entry))
+        entry = session.start_with_context(
+            im, plain_entry, "the plain text field",
+            lambda: session.window(plain) and session.window(plain)["boxes"][plain]["focused"])
         type_text("a")
         key("Return")
         wait_for("あ in the plain text field",
                  lambda: session.window(plain)["boxes"][plain]["text"] == "あ")
         end_process(entry)
 
-        session.start_program(im.ENV)
-
         def box(name):
             start = session.window("ゲーム開始")
             return start["boxes"][name] if start else None
 
         bomb, most = "ボンバーナンバー", "最大追加ナンバー"
-        wait_for("the bomb number's box to have the focus",
-                 lambda: box(bomb) and box(bomb)["focused"])
-        wait_for("the start screen's window to have the input focus", session.has_the_keyboard)
-        wait_for("the input method's context for the start screen",
-                 lambda: im.made_context(PROGRAM))
+        session.start_with_context(im, PROGRAM, "the bomb number's box",
+                                   lambda: box(bomb) and box(bomb)["focused"])
 
         # Typed digits replace the selected text and show at once, with nothing left to
         # compose.
