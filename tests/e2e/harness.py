@@ -425,6 +425,22 @@ def _no_desktop():
     return env
 
 
+def threads_of(pid):
+    """What each thread of a process is doing, as the kernel says: its name, its state and
+    what it waits in."""
+    found = []
+    for thread in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+        folder = f"/proc/{pid}/task/{thread}"
+        try:
+            with open(folder + "/comm") as comm, open(folder + "/stat") as stat, \
+                    open(folder + "/wchan") as wchan:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+                found.append(f"{comm.read().strip()} {state} {wchan.read().strip() or '-'}")
+        except OSError:
+            continue
+    return ", ".join(found)
+
+
 def end_process(process, grace=5):
     """Asks a process to end, and kills it if it has not within grace seconds (on an idle
     machine)."""
@@ -488,7 +504,8 @@ class Program:
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"the program did not end within {timeout:.0f} s") from None
+            raise AssertionError(f"the program did not end within {timeout:.0f} s; its threads: "
+                                 f"{threads_of(self.process.pid)}") from None
 
     def end(self):
         end_process(self.process)
