@@ -727,7 +727,11 @@ class OtherXCase(Case):
     WINDOW_MANAGER = None
 
     def setUp(self):
-        self._display = os.environ["DISPLAY"]
+        # Put back after the case however it went: unittest runs the clean-ups even when setUp
+        # fails, and tearDown then not at all. The cases after it would otherwise run on this
+        # server, without the main one's window manager, and on a server that resets (losing
+        # its X resources) whenever its last client leaves.
+        self.addCleanup(os.environ.__setitem__, "DISPLAY", os.environ["DISPLAY"])
         os.environ["DISPLAY"] = self.DISPLAY
         self.window_manager = None
         super().setUp()
@@ -737,16 +741,10 @@ class OtherXCase(Case):
             self.window_manager = subprocess.Popen(
                 self.WINDOW_MANAGER, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL, cwd=WORK)
+            # Ended after tearDown, or when setUp fails, so that the next case's starts alone.
+            self.addCleanup(end_process, self.window_manager)
             wait_for("the window manager", lambda: "window id" in run(
                 "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
-
-    def tearDown(self):
-        try:
-            super().tearDown()
-            if self.window_manager:
-                end_process(self.window_manager)
-        finally:
-            os.environ["DISPLAY"] = self._display
 
 
 class BareXCase(OtherXCase):
