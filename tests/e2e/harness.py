@@ -738,13 +738,25 @@ class OtherXCase(Case):
         if self.WINDOW_MANAGER:
             # The root keeps the check of a window manager that has gone.
             run("xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK")
+            name = self.id().rsplit(".", 2)[-2] + "." + self._testMethodName
+            log = open(os.path.join(ARTEFACTS, name + ".window-manager.log"), "w")
+            # Its output is kept when the case fails, or the window manager did not start.
+            started = []
+            self.addCleanup(lambda: started and not self.keep_log and os.remove(log.name))
+            self.addCleanup(log.close)
             self.window_manager = subprocess.Popen(
-                self.WINDOW_MANAGER, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL, cwd=WORK)
+                self.WINDOW_MANAGER, stdin=subprocess.DEVNULL, stdout=log,
+                stderr=subprocess.STDOUT, cwd=WORK)
             # Ended after tearDown, or when setUp fails, so that the next case's starts alone.
             self.addCleanup(end_process, self.window_manager)
-            wait_for("the window manager", lambda: "window id" in run(
-                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+
+            def running():
+                if self.window_manager.poll() is not None:
+                    raise AssertionError("the window manager ended with status "
+                                         f"{self.window_manager.returncode} (see {log.name})")
+                return "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+            wait_for("the window manager", running)
+            started.append(True)
 
 
 class BareXCase(OtherXCase):
