@@ -2,7 +2,7 @@
 
 Starts the accessibility bus, then every case of the test_*.py files beside this one, with an
 overall deadline so that a hang fails the run instead of outliving it. Its deadlines grow as the
-cases' do (harness.within).
+cases' do (deadlines.within).
 """
 
 import os

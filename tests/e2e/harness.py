@@ -429,7 +429,11 @@ def threads_of(pid):
     """What each thread of a process is doing, as the kernel says: its name, its state and
     what it waits in."""
     found = []
-    for thread in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+    try:
+        threads = sorted(os.listdir(f"/proc/{pid}/task"), key=int)
+    except OSError:
+        return "none left"
+    for thread in threads:
         folder = f"/proc/{pid}/task/{thread}"
         try:
             with open(folder + "/comm") as comm, open(folder + "/stat") as stat, \
@@ -729,8 +733,7 @@ class OtherXCase(Case):
     def setUp(self):
         # Put back after the case however it went: unittest runs the clean-ups even when setUp
         # fails, and tearDown then not at all. The cases after it would otherwise run on this
-        # server, without the main one's window manager, and on a server that resets (losing
-        # its X resources) whenever its last client leaves.
+        # server, without the main one's window manager and its X resources.
         self.addCleanup(os.environ.__setitem__, "DISPLAY", os.environ["DISPLAY"])
         os.environ["DISPLAY"] = self.DISPLAY
         self.window_manager = None
