@@ -227,6 +227,13 @@ def focused_x_window():
     return int(run("xdotool", "getwindowfocus").strip())
 
 
+def active_x_window():
+    """The window that the window manager takes as the active one (_NET_ACTIVE_WINDOW), or
+    None."""
+    found = re.search(r"window id # (0x[0-9a-f]+)", run("xprop", "-root", "_NET_ACTIVE_WINDOW"))
+    return int(found.group(1), 16) if found else None
+
+
 def key(*keys):
     """Keys pressed on the real keyboard (XTest), into whichever window has the focus."""
     run("xdotool", "key", "--clearmodifiers", *keys)
@@ -683,8 +690,16 @@ class Case(unittest.TestCase):
         press(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
         wait_for("the message box to close", lambda: not program.dialogs())
 
+    # Whether a window manager runs on the case's X server: the main one has openbox.
+    MANAGED = True
+
     def wait_focus(self, window, what):
-        return wait_for(what, lambda: focused_x_window() == window)
+        """Waits until the window has the keyboard: the X input focus and, where a window
+        manager runs, its active window too. The window manager learns of the focus only after
+        the X server has moved it, and acts on the window it takes as active: its Alt+F4 closes
+        that one, or none."""
+        return wait_for(what, lambda: focused_x_window() == window and (
+            not self.MANAGED or active_x_window() == window))
 
     # Steps of one game.
 
@@ -729,6 +744,10 @@ class OtherXCase(Case):
 
     DISPLAY = None
     WINDOW_MANAGER = None
+
+    @property
+    def MANAGED(self):
+        return bool(self.WINDOW_MANAGER)
 
     def setUp(self):
         # Put back after the case however it went: unittest runs the clean-ups even when setUp
