@@ -1,7 +1,8 @@
 """Runs the real-window cases inside the private X and D-Bus session of run_e2e.sh.
 
 Starts the accessibility bus, then every case of the test_*.py files beside this one, with an
-overall deadline so that a hang fails the run instead of outliving it.
+overall deadline so that a hang fails the run instead of outliving it. Its deadlines grow as the
+cases' do (deadlines.within).
 """
 
 import os
@@ -12,14 +13,17 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OVERALL_DEADLINE = 600
+sys.path.insert(0, HERE)
+from deadlines import within  # noqa: E402
+
+OVERALL_DEADLINE = within(600)
 
 
 def start_accessibility_bus():
     launcher = subprocess.Popen(
         ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
         stdout=subprocess.DEVNULL)
-    end = time.monotonic() + 20
+    end = time.monotonic() + within(20)
     while time.monotonic() < end:
         answer = subprocess.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
@@ -32,15 +36,14 @@ def start_accessibility_bus():
 
 
 def on_overall_deadline(signum, frame):
-    raise TimeoutError(f"the real-window cases ran past {OVERALL_DEADLINE} s")
+    raise TimeoutError(f"the real-window cases ran past {OVERALL_DEADLINE:.0f} s")
 
 
 def main():
     launcher = start_accessibility_bus()
     signal.signal(signal.SIGALRM, on_overall_deadline)
-    signal.alarm(OVERALL_DEADLINE)
+    signal.alarm(round(OVERALL_DEADLINE))
     try:
-        sys.path.insert(0, HERE)
         # QUIBBET_E2E_PATTERN picks some of the files, for a quicker run while working on them.
         pattern = os.environ.get("QUIBBET_E2E_PATTERN", "test_*.py")
         suite = unittest.defaultTestLoader.discover(HERE, pattern=pattern, top_level_dir=HERE)

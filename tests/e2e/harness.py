@@ -25,6 +25,7 @@ from gi.repository import GLib  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from texts import NAME, TITLE, VERSION_LABEL  # noqa: E402,F401
+from deadlines import within  # noqa: E402,F401
 
 PROGRAM = os.environ["QUIBBET_PROGRAM"]
 ARTEFACTS = os.environ["QUIBBET_ARTEFACTS"]
@@ -35,6 +36,7 @@ XORG_DISPLAY = os.environ["QUIBBET_XORG_DISPLAY"]
 WAYLAND_DISPLAY = os.environ["QUIBBET_WAYLAND_DISPLAY"]
 # Where the screenshots of the screens are kept, pass or fail.
 SCREENS = os.path.join(ARTEFACTS, "screens")
+# A deadline an idle machine meets with room to spare; every wait takes within() of its own.
 DEADLINE = 20.0
 
 WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_FILLER,
@@ -50,8 +52,10 @@ def pump():
 
 
 def wait_for(what, probe, timeout=DEADLINE):
-    """Polls probe() until it gives a true value, which it returns; fails after timeout s.
-    A probe that raises (an accessible that has just gone, say) counts as not there yet."""
+    """Polls probe() until it gives a true value, which it returns; fails after timeout s (on an
+    idle machine: see within()). A probe that raises (an accessible that has just gone, say)
+    counts as not there yet."""
+    timeout = within(timeout)
     end = time.monotonic() + timeout
     last = None
     while True:
@@ -223,6 +227,13 @@ def focused_x_window():
     return int(run("xdotool", "getwindowfocus").strip())
 
 
+def active_x_window():
+    """The window that the window manager takes as the active one (_NET_ACTIVE_WINDOW), or
+    None."""
+    found = re.search(r"window id # (0x[0-9a-f]+)", run("xprop", "-root", "_NET_ACTIVE_WINDOW"))
+    return int(found.group(1), 16) if found else None
+
+
 def key(*keys):
     """Keys pressed on the real keyboard (XTest), into whichever window has the focus."""
     run("xdotool", "key", "--clearmodifiers", *keys)
@@ -255,7 +266,8 @@ def wayland_screenshot(name):
     path = os.path.join(SCREENS, name + ".png")
     with tempfile.TemporaryDirectory(dir=WORK) as folder:
         subprocess.run(["weston-screenshooter"], check=True, capture_output=True, cwd=folder,
-                       timeout=DEADLINE, env=dict(os.environ, WAYLAND_DISPLAY=WAYLAND_DISPLAY))
+                       timeout=within(DEADLINE),
+                       env=dict(os.environ, WAYLAND_DISPLAY=WAYLAND_DISPLAY))
         shot = [name for name in os.listdir(folder) if name.endswith(".png")]
         if len(shot) != 1:
             raise AssertionError(f"weston-screenshooter wrote {shot}")
@@ -358,6 +370,43 @@ def _send_client_message(window, message_type, data, to_root):
         x11.XCloseDisplay(display)
 
 
+class Unmaps:
+    """Counts the times the X window is unmapped from now on. Each is an event that the X
+    server queues for this connection as it happens, so that none is missed however late it is
+    read, even when the window is mapped again at once. Close when done."""
+
+    def __init__(self, window):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x11 = x11
+        self._display = x11.XOpenDisplay(None)
+        if not self._display:
+            raise RuntimeError("cannot open the X display")
+        structure_notify = 1 << 17
+        x11.XSelectInput(self._display, window, structure_notify)
+        # Once the server has the selection, every unmap after this is reported.
+        x11.XSync(self._display, 0)
+        self._count = 0
+
+    def count(self):
+        unmap_notify = 18
+        event = _XEvent()
+        while self._x11.XPending(self._display):
+            self._x11.XNextEvent(self._display, ctypes.byref(event))
+            if event.xclient.type == unmap_notify:
+                self._count += 1
+        return self._count
+
+    def close(self):
+        self._x11.XCloseDisplay(self._display)
+
+
 def ask_window_manager_to_close(window):
     """_NET_CLOSE_WINDOW: what a taskbar or pager asks of the window manager."""
     _send_client_message(window, "_NET_CLOSE_WINDOW", [0, 2], to_root=True)
@@ -383,12 +432,33 @@ def _no_desktop():
     return env
 
 
+def threads_of(pid):
+    """What each thread of a process is doing, as the kernel says: its name, its state and
+    what it waits in."""
+    found = []
+    try:
+        threads = sorted(os.listdir(f"/proc/{pid}/task"), key=int)
+    except OSError:
+        return "none left"
+    for thread in threads:
+        folder = f"/proc/{pid}/task/{thread}"
+        try:
+            with open(folder + "/comm") as comm, open(folder + "/stat") as stat, \
+                    open(folder + "/wchan") as wchan:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+                found.append(f"{comm.read().strip()} {state} {wchan.read().strip() or '-'}")
+        except OSError:
+            continue
+    return ", ".join(found)
+
+
 def end_process(process, grace=5):
-    """Asks a process to end, and kills it if it has not within grace seconds."""
+    """Asks a process to end, and kills it if it has not within grace seconds (on an idle
+    machine)."""
     if process.poll() is None:
         process.terminate()
         try:
-            process.wait(grace)
+            process.wait(within(grace))
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
@@ -441,10 +511,12 @@ class Program:
         return self.process.poll() is None
 
     def wait_exit(self, timeout=DEADLINE):
+        timeout = within(timeout)
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"the program did not end within {timeout:.0f} s") from None
+            raise AssertionError(f"the program did not end within {timeout:.0f} s; its threads: "
+                                 f"{threads_of(self.process.pid)}") from None
 
     def end(self):
         end_process(self.process)
@@ -618,8 +690,16 @@ class Case(unittest.TestCase):
         press(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
         wait_for("the message box to close", lambda: not program.dialogs())
 
+    # Whether a window manager runs on the case's X server: the main one has openbox.
+    MANAGED = True
+
     def wait_focus(self, window, what):
-        return wait_for(what, lambda: focused_x_window() == window)
+        """Waits until the window has the keyboard: the X input focus and, where a window
+        manager runs, its active window too. The window manager learns of the focus only after
+        the X server has moved it, and acts on the window it takes as active: its Alt+F4 closes
+        that one, or none."""
+        return wait_for(what, lambda: focused_x_window() == window and (
+            not self.MANAGED or active_x_window() == window))
 
     # Steps of one game.
 
@@ -665,27 +745,40 @@ class OtherXCase(Case):
     DISPLAY = None
     WINDOW_MANAGER = None
 
+    @property
+    def MANAGED(self):
+        return bool(self.WINDOW_MANAGER)
+
     def setUp(self):
-        self._display = os.environ["DISPLAY"]
+        # Put back after the case however it went: unittest runs the clean-ups even when setUp
+        # fails, and tearDown then not at all. The cases after it would otherwise run on this
+        # server, without the main one's window manager and its X resources.
+        self.addCleanup(os.environ.__setitem__, "DISPLAY", os.environ["DISPLAY"])
         os.environ["DISPLAY"] = self.DISPLAY
         self.window_manager = None
         super().setUp()
         if self.WINDOW_MANAGER:
             # The root keeps the check of a window manager that has gone.
             run("xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK")
+            name = self.id().rsplit(".", 2)[-2] + "." + self._testMethodName
+            log = open(os.path.join(ARTEFACTS, name + ".window-manager.log"), "w")
+            # Its output is kept when the case fails, or the window manager did not start.
+            started = []
+            self.addCleanup(lambda: started and not self.keep_log and os.remove(log.name))
+            self.addCleanup(log.close)
             self.window_manager = subprocess.Popen(
-                self.WINDOW_MANAGER, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL, cwd=WORK)
-            wait_for("the window manager", lambda: "window id" in run(
-                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+                self.WINDOW_MANAGER, stdin=subprocess.DEVNULL, stdout=log,
+                stderr=subprocess.STDOUT, cwd=WORK)
+            # Ended after tearDown, or when setUp fails, so that the next case's starts alone.
+            self.addCleanup(end_process, self.window_manager)
 
-    def tearDown(self):
-        try:
-            super().tearDown()
-            if self.window_manager:
-                end_process(self.window_manager)
-        finally:
-            os.environ["DISPLAY"] = self._display
+            def running():
+                if self.window_manager.poll() is not None:
+                    raise AssertionError("the window manager ended with status "
+                                         f"{self.window_manager.returncode} (see {log.name})")
+                return "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+            wait_for("the window manager", running)
+            started.append(True)
 
 
 class BareXCase(OtherXCase):

@@ -63,7 +63,9 @@ trap 'exit 143' TERM HUP
 
 # The X servers, with a cookie of their own. start_x NAME starts one and prints its display.
 # Their screens are 1280 x 1024 pixels, which the scales of 1.5 and 3 do not divide into whole
-# device-independent pixels.
+# device-independent pixels. None resets when its last client leaves, as a server with no window
+# manager otherwise does between two commands of a case: a client that connects meanwhile is
+# refused, and the reset drops the X resources that a case has just set.
 source "$here/../support/xserver.sh"
 export XAUTHORITY=$work/Xauthority
 : >"$XAUTHORITY"
@@ -71,7 +73,7 @@ cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
 xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
 start_x() {
     local name=$1 display
-    quibbet_x_start display "$artefacts/xvfb-$name.log" -auth "$XAUTHORITY" \
+    quibbet_x_start display "$artefacts/xvfb-$name.log" -auth "$XAUTHORITY" -noreset \
         -screen 0 1280x1024x24 || exit 1
     xauth -q -f "$XAUTHORITY" add "$display" MIT-MAGIC-COOKIE-1 "$cookie"
     # Keys held down repeat soon and often, so that the held-key cases see repeats.

@@ -8,20 +8,24 @@ import os
 import re
 import subprocess
 
-from harness import (Case, IceWMCase, XorgCase, end_process, key, run, screen_size, wait_for,
-                     x_geometry, x_mapped, x_window_for)
+from harness import (Case, IceWMCase, Unmaps, XorgCase, end_process, key, run, screen_size,
+                     wait_for, x_geometry, x_mapped, x_window_for)
 from test_explosion import RED, Exploding, shown_in
 
 
 class WindowState:
-    """Every WM_STATE the window manager gives the window, as xprop hears of them: "Normal",
-    "Iconic". Use as a context manager."""
+    """Every WM_STATE the window manager gives the window, as xprop hears of them ("Normal",
+    "Iconic"), and how often the window was unmapped. xprop reads the property only once it
+    has heard that it changed, by when a window that comes back at once may be back: the
+    unmap that minimising makes is an event of the X server's, which is not missed. Use as a
+    context manager."""
 
     def __init__(self, window):
         self.window = window
         self.seen = []
 
     def __enter__(self):
+        self._unmaps = Unmaps(self.window)
         self._spy = subprocess.Popen(["xprop", "-spy", "-id", str(self.window), "WM_STATE"],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         os.set_blocking(self._spy.stdout.fileno(), False)
@@ -31,6 +35,7 @@ class WindowState:
 
     def __exit__(self, *exc):
         end_process(self._spy)
+        self._unmaps.close()
 
     def _read(self):
         # xprop writes the property each time it changes: take what has come, without waiting
@@ -44,6 +49,11 @@ class WindowState:
             if b"window state:" in line:
                 self.seen.append(line.split(b":", 1)[1].strip().decode())
         return self.seen
+
+    def minimised(self):
+        """Whether the window manager has minimised the window since the start: it made it
+        Iconic, which unmaps it."""
+        return "Iconic" in self._read() or self._unmaps.count() > 0
 
     def wait(self, what, probe, timeout=10):
         return wait_for(what, lambda: probe(self._read()), timeout)
@@ -86,7 +96,7 @@ class Minimising(Exploding):
         with WindowState(window) as state:
             minimise(window)
             state.wait("the window manager to minimise the explosion window",
-                       lambda seen: "Iconic" in seen)
+                       lambda seen: state.minimised())
             state.wait("the explosion window to come back",
                        lambda seen: seen[-1] == "Normal" and x_mapped(window))
         wait_for("the explosion window over the whole screen",

@@ -4,23 +4,60 @@ real keyboard go straight into the boxes, Tab moves on, and the game starts with
 
 Mozc will not run as root, so when the tests run as root the input method, its D-Bus session
 with the accessibility bus and the program run as the user nobody, with a home and a runtime
-folder of their own; the program's accessibility tree is then read as that user too."""
+folder of their own; the program's accessibility tree is then read as that user too. Whatever
+that user runs or reads is copied into the session's folder first, so that the cases pass
+wherever the sources and the build lie (a clone in /root, say).
+
+The session bus is the session's alone and starts no service by itself: a call to the input
+method before it has taken its name fails, instead of starting a second one from the system's
+service files. Keys are typed only once the input method has a context for the window that has
+the focus."""
 
 import json
 import os
+import re
 import shutil
 import signal
+import stat
 import subprocess
 import tempfile
 import textwrap
 
 from harness import ARTEFACTS, DEADLINE, PROGRAM, Case, end_process, key, run, type_text, \
-    wait_for
+    wait_for, within
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 NOBODY = 65534
 # Typed text reaches a box within this time, or not at all.
 AT_ONCE = 3.0
+
+# The session's own bus: its socket in the session's runtime folder, its policy the usual
+# session bus's, and no service folders, so that nothing is started on demand.
+BUS_CONFIG = """\
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir={runtime}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def _open_to_all(folder):
+    """Whether every user may pass through the folder and each folder above it."""
+    while True:
+        if not os.stat(folder).st_mode & stat.S_IXOTH:
+            return False
+        if folder == os.path.dirname(folder):
+            return True
+        folder = os.path.dirname(folder)
 
 
 class UserSession:
@@ -31,7 +68,9 @@ class UserSession:
     def __init__(self, name):
         self.name = name
         self.as_nobody = os.geteuid() == 0
-        self.folder = tempfile.mkdtemp(prefix="quibbet-user-")
+        temporary = tempfile.gettempdir()
+        self.folder = tempfile.mkdtemp(prefix="quibbet-user-",
+                                       dir=temporary if _open_to_all(temporary) else "/tmp")
         os.chmod(self.folder, 0o755)
         self.home = self._own_folder("home", 0o755)
         self.runtime = self._own_folder("runtime", 0o700)
@@ -40,14 +79,31 @@ class UserSession:
         self.env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": self.home,
                     "XDG_RUNTIME_DIR": self.runtime, "DISPLAY": os.environ["DISPLAY"],
                     "LANG": "C.UTF-8", "GSETTINGS_BACKEND": "memory"}
-        # A sanitizer build's options reach the user's programs as they reach the test's own.
-        self.env.update({name: value for name, value in os.environ.items()
+        # A sanitizer build's options reach the user's programs as they reach the test's own,
+        # with the files they name copied where the user may read them.
+        self.env.update({name: self._readable_options(name, value)
+                         for name, value in os.environ.items()
                          if name.startswith(("ASAN_", "LSAN_", "UBSAN_"))})
         if os.environ.get("XAUTHORITY"):
             cookie = os.path.join(self.folder, "Xauthority")
             shutil.copyfile(os.environ["XAUTHORITY"], cookie)
             self._give(cookie)
             self.env["XAUTHORITY"] = cookie
+        self.probe = self.copy(os.path.join(HERE, "user_probe.py"))
+
+    def copy(self, path, name=None):
+        """A copy of the file in the session's folder, which the user may read; its path."""
+        copy = os.path.join(self.folder, name or os.path.basename(path))
+        shutil.copy(path, copy)
+        os.chmod(copy, os.stat(copy).st_mode | stat.S_IROTH)
+        return copy
+
+    def _readable_options(self, variable, options):
+        """The sanitizer options with each suppressions file they name replaced by a copy."""
+        def copied(found):
+            copy = self.copy(found.group(2), f"{variable.lower()}.supp")
+            return found.group(1) + copy
+        return re.sub(r"((?:^|[:,\s])suppressions=)([^:,\s]+)", copied, options)
 
     def _give(self, path):
         if self.as_nobody:
@@ -90,10 +146,16 @@ class UserSession:
 
     def run(self, *command, check=True):
         return subprocess.run(command, env=self.env, capture_output=True, text=True,
-                              cwd=self.home, check=check, timeout=DEADLINE, **self._user())
+                              cwd=self.home, check=check, timeout=within(DEADLINE),
+                              **self._user())
 
     def __enter__(self):
-        bus = self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+        config = os.path.join(self.folder, "session-bus.conf")
+        with open(config, "w") as out:
+            out.write(BUS_CONFIG.format(runtime=self.runtime))
+        os.chmod(config, 0o644)
+        bus = self.spawn("dbus", ["dbus-daemon", "--config-file=" + config, "--nofork",
+                                  "--print-address=1"],
                          stdout=subprocess.PIPE)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
         self.spawn("a11y", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
@@ -135,13 +197,35 @@ class UserSession:
         self.program = self.spawn(name, [copy], env)
         return self.program
 
+    def start_with_context(self, im, executable, what, focused):
+        """Starts the program, as start_program does, until its focused window has the focus
+        (focused() says when), the X input focus and the input method's context (as im.ready
+        tells). Qt's fcitx5 module asks for the context once and drops it for good when the
+        answer fails or takes longer than D-Bus's 25 s, as it can on a busy machine: the
+        program is then started again, a few times."""
+        name = os.path.basename(executable)
+        attempts = 3
+        for attempt in range(1, attempts + 1):
+            program = self.start_program(im.ENV, executable,
+                                         name if attempt == 1 else f"{name}.{attempt}")
+            wait_for(f"{what} to have the focus", focused)
+            wait_for(f"{what}'s window to have the input focus", self.has_the_keyboard)
+            try:
+                wait_for(f"the input method's context for {what}",
+                         lambda: im.ready(executable), 30)
+                return program
+            except AssertionError as error:
+                if attempt == attempts:
+                    raise
+                print(f"\n  {error}; starting it again", flush=True)
+                end_process(program)
+
     def look(self):
         """What the program's windows show through the accessibility tree (see user_probe.py),
         read as the session's user."""
         if self.program.poll() is not None:
             raise AssertionError(f"the program ended with status {self.program.returncode}")
-        answer = self.run("/usr/bin/python3", os.path.join(HERE, "user_probe.py"),
-                          str(self.program.pid))
+        answer = self.run("/usr/bin/python3", self.probe, str(self.program.pid))
         return json.loads(answer.stdout)["windows"]
 
     def window(self, control):
@@ -154,92 +238,146 @@ class UserSession:
         return run("xdotool", "getwindowfocus", "getwindowpid").strip() == str(self.program.pid)
 
 
-def start_ibus(session):
-    """ibus with Mozc as its engine, Mozc in hiragana from the start."""
-    session.write(".config/mozc/ibus_config.textproto", """\
-        engines {
-          name: "mozc-jp"
-          longname: "Mozc"
-          layout: "default"
-          layout_variant: ""
-          layout_option: ""
-          rank: 80
-        }
-        active_on_launch: True
-        """)
-    session.spawn("ibus", ["ibus-daemon", "--panel=disable", "--emoji-extension=disable",
-                           "--config=disable", "--verbose"])
-    # Setting the engine reports a failure even when it succeeds: ask which one it is.
-    wait_for("the ibus engine to be Mozc", lambda: session.run(
-        "ibus", "engine", "mozc-jp", check=False) and
-        session.run("ibus", "engine", check=False).stdout.strip() == "mozc-jp")
-    return {"QT_IM_MODULE": "ibus", "XMODIFIERS": "@im=ibus", "GTK_IM_MODULE": "ibus"}
+class InputMethod:
+    """An input method running in a session: ENV is what a program needs to use it."""
+
+    def ready(self, program):
+        """Whether keys typed into the program now meet the input method: the plain text
+        field composes with it; the program's boxes refuse it, and the input method has the
+        program in hand."""
+        return self.made_context(program) if program == PROGRAM else self.composes_in(program)
 
 
-def start_fcitx5(session):
-    """fcitx5 with Mozc as its active input method in every window."""
-    session.write(".config/fcitx5/profile", """\
-        [Groups/0]
-        Name=Default
-        Default Layout=us
-        DefaultIM=mozc
+class Ibus(InputMethod):
+    """ibus with Mozc as its engine, Mozc in hiragana from the start, in the session."""
 
-        [Groups/0/Items/0]
-        Name=keyboard-us
-        Layout=
+    ENV = {"QT_IM_MODULE": "ibus", "XMODIFIERS": "@im=ibus", "GTK_IM_MODULE": "ibus"}
 
-        [Groups/0/Items/1]
-        Name=mozc
-        Layout=
+    def __init__(self, session):
+        self.session = session
+        session.write(".config/mozc/ibus_config.textproto", """\
+            engines {
+              name: "mozc-jp"
+              longname: "Mozc"
+              layout: "default"
+              layout_variant: ""
+              layout_option: ""
+              rank: 80
+            }
+            active_on_launch: True
+            """)
+        session.spawn("ibus", ["ibus-daemon", "--panel=disable", "--emoji-extension=disable",
+                               "--config=disable", "--verbose"])
+        # Setting the engine reports a failure even when it succeeds: ask which one it is.
+        wait_for("the ibus engine to be Mozc", lambda: session.run(
+            "ibus", "engine", "mozc-jp", check=False) and
+            session.run("ibus", "engine", check=False).stdout.strip() == "mozc-jp")
+        # The context ibus names while no window has the focus.
+        self.idle = self._focused_context()
 
-        [GroupOrder]
-        0=Default
-        """)
-    session.write(".config/fcitx5/config", """\
-        [Behavior]
-        ActiveByDefault=True
-        ShareInputState=All
-        """)
-    session.spawn("fcitx5", ["fcitx5", "--verbose=*=2"])
-    wait_for("fcitx5 on the session bus", lambda: session.run(
-        "fcitx5-remote", check=False).stdout.strip() in ("1", "2"))
-    return {"QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx", "GTK_IM_MODULE": "fcitx"}
+    def _focused_context(self):
+        address = self.session.run("ibus", "address").stdout.strip()
+        answer = self.session.run(
+            "dbus-send", "--address=" + address, "--print-reply", "--dest=org.freedesktop.IBus",
+            "/org/freedesktop/IBus", "org.freedesktop.IBus.CurrentInputContext", check=False)
+        found = re.search(r'object path "([^"]+)"', answer.stdout)
+        return found.group(1) if found else None
+
+    def composes_in(self, program):
+        """Whether a context other than the idle one has the focus: the program's, the only
+        one running in the session, which Qt's ibus module focuses while an object that takes
+        input methods has the focus."""
+        return self._focused_context() != self.idle
+
+    def made_context(self, program):
+        """Qt's ibus module makes the program's one context as the program starts, waiting for
+        ibus's answer, before any window shows: once a window shows, it has one."""
+        return True
+
+
+class Fcitx5(InputMethod):
+    """fcitx5 with Mozc as its active input method in every window, in the session."""
+
+    ENV = {"QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx", "GTK_IM_MODULE": "fcitx"}
+
+    def __init__(self, session):
+        self.session = session
+        session.write(".config/fcitx5/profile", """\
+            [Groups/0]
+            Name=Default
+            Default Layout=us
+            DefaultIM=mozc
+
+            [Groups/0/Items/0]
+            Name=keyboard-us
+            Layout=
+
+            [Groups/0/Items/1]
+            Name=mozc
+            Layout=
+
+            [GroupOrder]
+            0=Default
+            """)
+        session.write(".config/fcitx5/config", """\
+            [Behavior]
+            ActiveByDefault=True
+            ShareInputState=All
+            """)
+        session.spawn("fcitx5", ["fcitx5", "--verbose=*=2"])
+        wait_for("fcitx5 on the session bus", lambda: session.run(
+            "fcitx5-remote", check=False).stdout.strip() in ("1", "2"))
+
+    def _contexts(self, program):
+        """The focus (True or False) of each context fcitx5 has for the program's windows."""
+        answer = self.session.run(
+            "dbus-send", "--session", "--print-reply", "--dest=org.fcitx.Fcitx5", "/controller",
+            "org.fcitx.Fcitx.Controller1.DebugInfo", check=False).stdout
+        return [focus == "1" for focus in re.findall(
+            r"program:" + re.escape(os.path.basename(program)) + r" .*?focus:(\d)", answer)]
+
+    def composes_in(self, program):
+        """Whether fcitx5 has a context with the focus for the program's window. Qt's fcitx5
+        module asks for it once the window has the focus; keys typed before it has one go
+        straight to the widget."""
+        return True in self._contexts(program)
+
+    def made_context(self, program):
+        """Whether fcitx5 has a context for one of the program's windows at all: the program
+        is in its hands even where a box refuses it."""
+        return bool(self._contexts(program))
 
 
 class InputMethodInTheBoxes(Case):
-    def play(self, framework, start_framework):
+    def play(self, framework, input_method):
         session = UserSession(f"{type(self).__name__}.{framework}")
         # Ended after the case's screenshot of a failure, its logs kept with it.
         self.addCleanup(lambda: session.keep_logs(self.keep_log))
         self.addCleanup(session.__exit__, None, None, None)
         session.__enter__()
-        self.play_in(session, start_framework(session))
+        self.play_in(session, input_method(session))
 
-    def play_in(self, session, im_env):
+    def play_in(self, session, im):
         # The input method is on, in hiragana: "a" and Enter give "あ" in a plain text field.
         plain_entry = os.environ.get("QUIBBET_PLAIN_ENTRY")
         self.assertTrue(plain_entry, "QUIBBET_PLAIN_ENTRY names the plain text field's program")
-        entry = session.start_program(im_env, plain_entry, "plainentry")
         plain = "plain entry"
-        wait_for("the plain text field to have the focus",
-                 lambda: session.window(plain) and session.window(plain)["boxes"][plain]["focused"])
-        wait_for("the plain text field's window to have the input focus", session.has_the_keyboard)
+        entry = session.start_with_context(
+            im, plain_entry, "the plain text field",
+            lambda: session.window(plain) and session.window(plain)["boxes"][plain]["focused"])
         type_text("a")
         key("Return")
         wait_for("あ in the plain text field",
                  lambda: session.window(plain)["boxes"][plain]["text"] == "あ")
         end_process(entry)
 
-        session.start_program(im_env)
-
         def box(name):
             start = session.window("ゲーム開始")
             return start["boxes"][name] if start else None
 
         bomb, most = "ボンバーナンバー", "最大追加ナンバー"
-        wait_for("the bomb number's box to have the focus",
-                 lambda: box(bomb) and box(bomb)["focused"])
-        wait_for("the start screen's window to have the input focus", session.has_the_keyboard)
+        session.start_with_context(im, PROGRAM, "the bomb number's box",
+                                   lambda: box(bomb) and box(bomb)["focused"])
 
         # Typed digits replace the selected text and show at once, with nothing left to
         # compose.
@@ -273,7 +411,7 @@ class InputMethodInTheBoxes(Case):
                  lambda: [w for w in session.look() if w["role"] in ("dialog", "alert")])
 
     def test_ibus_mozc(self):
-        self.play("ibus", start_ibus)
+        self.play("ibus", Ibus)
 
     def test_fcitx5_mozc(self):
-        self.play("fcitx5", start_fcitx5)
+        self.play("fcitx5", Fcitx5)
