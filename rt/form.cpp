@@ -1,6 +1,7 @@
 #include "rt/form.h"
 
 #include "rt/background.h"
+#include "rt/fonts.h"
 #include "rt/freshkeys.h"
 #include "rt/label.h"
 #include "rt/values/runtimeerror.h"
@@ -33,7 +34,15 @@ void dispatch(Services& services, QWidget* owner, const std::function<void()>& h
 Form::Form(Forms& forms, Services& services)
     : QWidget(nullptr)
     , m_forms(forms)
-    , m_services(services) {}
+    , m_services(services) {
+    // The run time's default font is the form's own, every attribute of it: a platform theme may
+    // set the application's font at any time (qt6ct does so once the event loop runs, over the
+    // program's), and a class font of the theme's reaches a control that takes its font from the
+    // application. Only what is not the form's, a message box, follows the theme.
+    QFont own = defaultFont();
+    own.setResolveMask(QFont::AllPropertiesResolved);
+    setFont(own);
+}
 
 void Form::load() {
     Form_Load();
