@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QWindow>
 
 namespace rt {
 
@@ -54,18 +55,39 @@ void Form::setFixedSingleBorder(QSize clientSize) {
                    Qt::WindowCloseButtonHint);
     setFixedSize(clientSize);
     m_fixedSingleBorder = true;
+    m_clientSize = clientSize;
     prepareWindowHints();
 }
 
 void Form::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The native window exists by now and is not mapped yet.
-    if (m_fixedSingleBorder)
+    if (m_fixedSingleBorder) {
         offerMinimiseAndCloseOnly(*this);
+        if (!m_scale && windowHandle()) {
+            m_scale = windowHandle()->devicePixelRatio();
+            connect(windowHandle(), &QWindow::screenChanged, this, &Form::keepClientSize,
+                    Qt::QueuedConnection);
+        }
+    }
     // Granted once the window is mapped; a window manager, or a Wayland compositor, may refuse.
     // A window restored by the window system is activated by it.
     if (!event->spontaneous())
         activateWindow();
+}
+
+void Form::keepClientSize() {
+    // Moved to a screen of another scale, the window keeps its size in the window system's
+    // pixels, which Qt now reads at the new scale: its client area is drawn larger or smaller
+    // than the window. Asked again for the same size, the window takes the new scale's pixels.
+    // The widget still holds the client size, and a resize of it would change nothing. A screen
+    // of the same scale needs nothing, and a request would only move the window where the
+    // window manager has not placed it.
+    QWindow* window = windowHandle();
+    if (!window || qFuzzyCompare(window->devicePixelRatio(), m_scale))
+        return;
+    m_scale = window->devicePixelRatio();
+    window->resize(m_clientSize);
 }
 
 void Form::closeEvent(QCloseEvent* event) {
