@@ -10,7 +10,8 @@ import time
 import pyatspi
 
 from harness import (NAME, TITLE, WORK, BareXCase, Case, IceWMCase, extents, find,
-                     outer_geometry, press, set_text, text_of, transient_for, wait_for)
+                     keep_screen, outer_geometry, press, set_text, text_of, transient_for,
+                     wait_for)
 
 # Long enough for a press to show: a screen reader's press clicks 100 ms later.
 SETTLE = 0.5
@@ -63,6 +64,11 @@ class HandOverInSight(BeingOwned):
         for label in (self.count(game), self.bomb_number(game)):
             with self.subTest(label=text_of(label)):
                 self.assertGreaterEqual(gap(box_outer, extents(label)), 0)
+        game_outer = outer_geometry(self.window_of(program, "the game screen", game))
+        left, top = min(box_outer[0], game_outer[0]), min(box_outer[1], game_outer[1])
+        keep_screen(f"hand-over-{type(self).__name__}", crop=(
+            left, top, max(box_outer[0] + box_outer[2], game_outer[0] + game_outer[2]) - left,
+            max(box_outer[1] + box_outer[3], game_outer[1] + game_outer[3]) - top))
         self.close_box(program, box)
 
 
