@@ -1,6 +1,7 @@
 #include "rt/form.h"
 
 #include "rt/background.h"
+#include "rt/fonts.h"
 #include "rt/freshkeys.h"
 #include "rt/label.h"
 #include "rt/values/runtimeerror.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QWindow>
 
 namespace rt {
 
@@ -33,7 +35,15 @@ void dispatch(Services& services, QWidget* owner, const std::function<void()>& h
 Form::Form(Forms& forms, Services& services)
     : QWidget(nullptr)
     , m_forms(forms)
-    , m_services(services) {}
+    , m_services(services) {
+    // The run time's default font is the form's own, every attribute of it: a platform theme may
+    // set the application's font at any time (qt6ct does so once the event loop runs, over the
+    // program's), and a class font of the theme's reaches a control that takes its font from the
+    // application. Only what is not the form's, a message box, follows the theme.
+    QFont own = defaultFont();
+    own.setResolveMask(QFont::AllPropertiesResolved);
+    setFont(own);
+}
 
 void Form::load() {
     Form_Load();
@@ -45,18 +55,39 @@ void Form::setFixedSingleBorder(QSize clientSize) {
                    Qt::WindowCloseButtonHint);
     setFixedSize(clientSize);
     m_fixedSingleBorder = true;
+    m_clientSize = clientSize;
     prepareWindowHints();
 }
 
 void Form::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The native window exists by now and is not mapped yet.
-    if (m_fixedSingleBorder)
+    if (m_fixedSingleBorder) {
         offerMinimiseAndCloseOnly(*this);
+        if (!m_scale && windowHandle()) {
+            m_scale = windowHandle()->devicePixelRatio();
+            connect(windowHandle(), &QWindow::screenChanged, this, &Form::keepClientSize,
+                    Qt::QueuedConnection);
+        }
+    }
     // Granted once the window is mapped; a window manager, or a Wayland compositor, may refuse.
     // A window restored by the window system is activated by it.
     if (!event->spontaneous())
         activateWindow();
+}
+
+void Form::keepClientSize() {
+    // Moved to a screen of another scale, the window keeps its size in the window system's
+    // pixels, which Qt now reads at the new scale: its client area is drawn larger or smaller
+    // than the window. Asked again for the same size, the window takes the new scale's pixels.
+    // The widget still holds the client size, and a resize of it would change nothing. A screen
+    // of the same scale needs nothing, and a request would only move the window where the
+    // window manager has not placed it.
+    QWindow* window = windowHandle();
+    if (!window || qFuzzyCompare(window->devicePixelRatio(), m_scale))
+        return;
+    m_scale = window->devicePixelRatio();
+    window->resize(m_clientSize);
 }
 
 void Form::closeEvent(QCloseEvent* event) {

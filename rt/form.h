@@ -89,6 +89,8 @@ protected:
     void takeFreshKeysOnly();
 
 private:
+    // On a screen of another scale, the client area takes its size in that screen's pixels.
+    void keepClientSize();
     // Another window than this one, modal for the whole program, is open.
     bool blockedByModalWindow() const;
 
@@ -96,6 +98,9 @@ private:
     Services& m_services;
     QPushButton* m_defaultButton = nullptr;
     bool m_fixedSingleBorder = false;
+    QSize m_clientSize;
+    // The scale the client size was last laid out at; 0 until the window first shows.
+    qreal m_scale = 0;
 };
 
 } // namespace rt

@@ -1,7 +1,10 @@
 #include "rt/forms.h"
 
 #include "rt/form.h"
+#include "rt/services.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace rt {
@@ -33,6 +36,18 @@ Form* Forms::load(const QMetaObject& type, Form* form) {
     m_loaded.append({&type, form});
     form->load();
     return form;
+}
+
+void Forms::openOnProgramsScreen(Form& form) const {
+    QScreen* screen = m_services.screens.screen();
+    form.setScreen(screen);
+    // A window manager puts a new window on the monitor of its own choice (openbox: the first
+    // one), and Qt, with none, centres it on the screen its window was made for.
+    if (QGuiApplication::screens().size() < 2 || form.testAttribute(Qt::WA_Moved))
+        return;
+    QRect place(QPoint(), form.size());
+    place.moveCenter(screen->availableGeometry().center());
+    form.move(place.topLeft());
 }
 
 void Forms::showLoaded(Form& form) {

@@ -23,12 +23,16 @@ public:
 
     // Makes the instance on first use and runs its load before it is visible, then shows it
     // modeless with no owner. Returns at once. A run-time error in the load leaves the form
-    // loaded but not shown.
+    // loaded but not shown. A form shown for the first time opens on the screen the program is
+    // seen on (rt::ScreenService), made for that screen's scale; where there are several
+    // screens, a form that has not placed its window itself opens in the middle of that one,
+    // not where the window system would choose.
     template <typename F> void show() {
         Form* form = find(F::staticMetaObject);
         if (!form) {
             releaseFreedMemory();
             form = load(F::staticMetaObject, new F(*this, m_services));
+            openOnProgramsScreen(*form);
         }
         showLoaded(*form);
     }
@@ -52,6 +56,7 @@ private:
     static void releaseFreedMemory();
     // Registers the new instance, then runs its load; returns it.
     Form* load(const QMetaObject& type, Form* form);
+    void openOnProgramsScreen(Form& form) const;
     static void showLoaded(Form& form);
     void unload(const QMetaObject& type);
 

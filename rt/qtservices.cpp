@@ -9,22 +9,103 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <new>
+#include <optional>
 
 namespace rt {
 
 namespace {
 
-// A box of the owner's, transient for its window and placed over it, yet modal for the whole
+// The frame the window system draws around a top-level window, as far as it is known.
+QMargins frameOf(const QWidget& window) {
+    const QRect outer = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - outer.left(), client.top() - outer.top(),
+            outer.right() - client.right(), outer.bottom() - client.bottom()};
+}
+
+// Where a box of the owner's goes, given its size and its frame: beside the owner's window,
+// frame to frame, so that the window it speaks of stays in sight whole while it is open (the
+// count and the bomb number at a hand-over, the entries that were refused). Below the window,
+// else above it, to its right or to its left, whichever the owner's screen has room for first,
+// centred on the window along that side and kept on the screen. The place of the box's client
+// area; nothing when no side has room, and the box then stands over the window, where Qt puts
+// it.
+std::optional<QRect> besideOwner(const QWidget& owner, QSize boxSize, QMargins boxFrame) {
+    const QRect window = owner.frameGeometry();
+    const QSize outer = boxSize.grownBy(boxFrame);
+    const QRect screen = owner.screen()->availableGeometry();
+    const auto across = [](int centre, int low, int high, int length) {
+        return std::clamp(centre - length / 2, low, std::max(low, high - length + 1));
+    };
+    const int x = across(window.center().x(), screen.left(), screen.right(), outer.width());
+    const int y = across(window.center().y(), screen.top(), screen.bottom(), outer.height());
+    std::optional<QPoint> corner;
+    if (window.bottom() + outer.height() <= screen.bottom())
+        corner = QPoint(x, window.bottom() + 1);
+    else if (window.top() - outer.height() >= screen.top())
+        corner = QPoint(x, window.top() - outer.height());
+    else if (window.right() + outer.width() <= screen.right())
+        corner = QPoint(window.right() + 1, y);
+    else if (window.left() - outer.width() >= screen.left())
+        corner = QPoint(window.left() - outer.width(), y);
+    if (!corner)
+        return std::nullopt;
+    return QRect(*corner + QPoint(boxFrame.left(), boxFrame.top()), boxSize);
+}
+
+// A message box that goes beside its owner: once it knows its size, before the window system
+// maps it, with a frame taken to be its owner's; and again once its own frame is known, when
+// that differs (IceWM frames a dialog more thickly). Placed by its client area: its native
+// window, made before this, expects no frame in the place it is given (X11's static gravity).
+class OwnedBox final : public QMessageBox {
+public:
+    OwnedBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
+        : QMessageBox(icon, title, text, NoButton, owner) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (event->spontaneous() || !parentWidget())
+            return;
+        m_frame = frameOf(*parentWidget()->window());
+        place();
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        QMessageBox::paintEvent(event);
+        // Painted, the box is on the screen, in its frame once the window manager has framed
+        // it: a frame not known yet (none) tells nothing, and where no window manager runs the
+        // owner has none either.
+        const QMargins frame = frameOf(*this);
+        if (parentWidget() && !frame.isNull() && frame != m_frame) {
+            m_frame = frame;
+            QMetaObject::invokeMethod(this, &OwnedBox::place, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    void place() {
+        if (const auto beside = besideOwner(*parentWidget()->window(), size(), m_frame);
+            beside && *beside != geometry())
+            setGeometry(*beside);
+    }
+
+    QMargins m_frame;
+};
+
+// A box of the owner's, transient for its window and beside it, yet modal for the whole
 // program. An owner whose window is not on the screen (not shown yet, or closed) would hide the
 // box or misplace it: the box then stands alone. Made on the heap and watched: should the owner
 // go while the box is open, it takes the box with it. Once closed, the box gives the keyboard
 // back to its owner, which nothing else does where no window manager runs.
 void runBox(QMessageBox::Icon icon, QWidget* owner, const QString& text, const QString& title) {
     const QPointer<QWidget> parent = owner && owner->isVisible() ? owner : nullptr;
-    QPointer<QMessageBox> box = new QMessageBox(icon, title, text, QMessageBox::NoButton, parent);
+    QPointer<QMessageBox> box = new OwnedBox(icon, title, text, parent);
     // An OK button of the box's own, with the standard one's text: for a standard button the
     // style looks an icon up in the desktop's icon theme, which reads the theme's index and scans
     // Qt's image plugins (0.4 MB more at the program's peak) for an icon these boxes have no use

@@ -19,8 +19,10 @@ class RuntimeError;
 // A box with one OK button and no icon, modal for the whole program. Returns once the user has
 // closed it. The text may hold line breaks (LF or CR LF), each of which starts a new line. The
 // box belongs to its owner, the form whose handler opens it: the window system keeps it with
-// that window and places it over it, as a dialog of its parent. Without an owner (null, or a
-// form that has gone) the box stands alone. Only a fresh key press closes it: a key that was
+// that window, as a dialog of its parent, and the box stands beside that window, on its screen,
+// covering none of it, wherever the screen has room and the window system lets a program place
+// its windows (on Wayland the compositor places it). Without an owner (null, or a form that has
+// gone) the box stands alone. Only a fresh key press closes it: a key that was
 // already down when it opened, and that key's repeats, do not (a click does, at once).
 class MessageBoxService {
 public:

@@ -29,7 +29,7 @@ test_packages=("${package_packages[@]}" desktop-file-utils appstream lintian git
     x11-utils x11-xserver-utils fontconfig imagemagick libxcomposite1 procps weston qt6-wayland
     clang libclang-rt-dev strace libxcb1-dev pkg-config orca ibus ibus-mozc fcitx5
     fcitx5-mozc fcitx5-frontend-qt6 clang-format libxcb-damage0-dev icewm xserver-xorg-core
-    xserver-xorg-video-dummy qt6-gtk-platformtheme adwaita-qt6 llvm)
+    xserver-xorg-video-dummy qt6-gtk-platformtheme adwaita-qt6 llvm qt6ct)
 bench_packages=("${test_packages[@]}")
 
 # The Windows program: the MinGW-w64 cross compiler, the host's Qt tools (moc, rcc, uic) and

@@ -83,6 +83,19 @@ int pixelsOf(const QImage& image, const QColor& colour) {
     return n;
 }
 
+// How near the picture's nearest pixel comes to the colour: the largest difference of a channel.
+int distanceToNearest(const QImage& image, const QColor& colour) {
+    int nearest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            nearest = std::min(nearest, std::max({std::abs(c.red() - colour.red()),
+                                                  std::abs(c.green() - colour.green()),
+                                                  std::abs(c.blue() - colour.blue())}));
+        }
+    return nearest;
+}
+
 // Pixels as dark as text in the default text colour is drawn, its smoothed edges aside.
 int inkPixels(const QImage& image) {
     int n = 0;
@@ -168,7 +181,11 @@ void tst_ColourScheme::noticeLineFollowsTheScheme() {
     QCOMPARE(notice->palette().color(notice->foregroundRole()), scheme.color(QPalette::ButtonText));
     const QImage shown = onDarkScheme.value(QStringLiteral("start/Label1"));
     QVERIFY(pixelsOf(shown, scheme.color(QPalette::Button)) > shown.width() * shown.height() / 2);
-    QVERIFY(pixelsOf(shown, scheme.color(QPalette::ButtonText)) > 0);
+    // The letters in the scheme's button text. In the program's font at 9 points the smoothing
+    // leaves no pixel at its full colour: the lightest comes within a few levels of it.
+    QVERIFY2(distanceToNearest(shown, scheme.color(QPalette::ButtonText)) <= 4,
+             qPrintable(QStringLiteral("%1 levels")
+                            .arg(distanceToNearest(shown, scheme.color(QPalette::ButtonText)))));
 }
 
 QTEST_MAIN(tst_ColourScheme)

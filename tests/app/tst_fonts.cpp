@@ -5,16 +5,19 @@
 #include "start/frmindex.h"
 #include "tests/support/fakeservices.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QTest>
 
 // The program's own font: chosen where "ＭＳ Ｐゴシック" is missing, with that font's line
-// height, holding a glyph for every character the program shows, and drawing its zeros plain.
+// height, holding a glyph for every character the program shows, and drawing its zeros plain;
+// and the screens' alone, whatever font a platform theme gives the application.
 class tst_Fonts : public QObject {
     Q_OBJECT
 
@@ -25,6 +28,8 @@ private Q_SLOTS:
     void holdsEveryShownCharacter();
     void zeroIsAPlainRing_data();
     void zeroIsAPlainRing();
+    void aThemesFontReachesNoControl_data();
+    void aThemesFontReachesNoControl();
 };
 
 void tst_Fonts::programFontStandsIn_data() {
@@ -156,6 +161,79 @@ void tst_Fonts::zeroIsAPlainRing() {
     QVERIFY(inkAlong(QPoint(glyph.right(), middle.y()), QPoint(-1, 0), across));
     QVERIFY(inkAlong(QPoint(middle.x(), glyph.top()), QPoint(0, 1), down));
     QVERIFY(inkAlong(QPoint(middle.x(), glyph.bottom()), QPoint(0, -1), down));
+}
+
+void tst_Fonts::aThemesFontReachesNoControl_data() {
+    QTest::addColumn<bool>("once");
+    // Empty for the application's font.
+    QTest::addColumn<QByteArray>("className");
+    // qt6ct sets the application's font as Qt makes the application, and again once the event
+    // loop runs, after the first screen is made; Qt takes class fonts from any theme.
+    QTest::newRow("the application's, before the screens are made") << false << QByteArray();
+    QTest::newRow("the application's, once they show") << true << QByteArray();
+    QTest::newRow("the push buttons'") << true << QByteArray("QPushButton");
+    QTest::newRow("the text boxes'") << true << QByteArray("QLineEdit");
+}
+
+// Every control of the three screens keeps the font and the place it has where no theme sets a
+// font, when the theme sets a large font of another family.
+void tst_Fonts::aThemesFontReachesNoControl() {
+    QFETCH(bool, once);
+    QFETCH(QByteArray, className);
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    // As the program starts.
+    QApplication::setFont(rt::defaultFont());
+
+    const auto shown = [](const rt::Forms& forms) {
+        QMap<QString, QString> found;
+        for (QWidget* form :
+             std::initializer_list<QWidget*>{forms.instance<frmIndex>(), forms.instance<frmMain>(),
+                                             forms.instance<frmBomb>()}) {
+            for (const QWidget* control : form->findChildren<QWidget*>()) {
+                const QRect place = control->geometry();
+                found.insert(form->objectName() + QLatin1Char('/') + control->objectName(),
+                             QStringLiteral("%1 at %2,%3 %4x%5")
+                                     .arg(QFontInfo(control->font()).family())
+                                     .arg(place.x())
+                                     .arg(place.y())
+                                     .arg(place.width())
+                                     .arg(place.height()) +
+                                 QLatin1Char(' ') + control->font().toString());
+            }
+        }
+        return found;
+    };
+    const auto showAll = [](rt::Forms& forms) {
+        forms.show<frmIndex>();
+        forms.show<frmMain>();
+        forms.show<frmBomb>();
+    };
+
+    FakeServices fakes;
+    QMap<QString, QString> bare;
+    {
+        rt::Forms forms(fakes.services);
+        showAll(forms);
+        bare = shown(forms);
+    }
+    QVERIFY(!bare.isEmpty());
+
+    const QFont theme(QStringLiteral("DejaVu Sans"), 14);
+    QVERIFY(QFontInfo(theme).family() != QFontInfo(rt::defaultFont()).family());
+    const auto setThemesFont = [&] {
+        QApplication::setFont(theme, className.isEmpty() ? nullptr : className.constData());
+    };
+    if (!once)
+        setThemesFont();
+    rt::Forms forms(fakes.services);
+    showAll(forms);
+    if (once)
+        setThemesFont();
+    QCoreApplication::processEvents();
+    const QMap<QString, QString> themed = shown(forms);
+    for (auto it = bare.cbegin(); it != bare.cend(); ++it)
+        QCOMPARE(themed.value(it.key()), it.value());
 }
 
 QTEST_MAIN(tst_Fonts)

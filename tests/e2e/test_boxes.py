@@ -1,32 +1,78 @@
 """Every message box belongs to the window whose handler opened it: transient for that window
-in the window manager's eyes, placed over it, and still modal for the whole program."""
+in the window manager's eyes, and still modal for the whole program. It stands beside that
+window, touching its frame and covering none of it, so that what the box speaks of stays in
+sight while it is open: the count and the bomb number at every hand-over, under openbox, IceWM
+and with no window manager at all."""
 
 import os
 import time
 
 import pyatspi
 
-from harness import (NAME, TITLE, WORK, Case, centre_inside, find, outer_geometry, press,
-                     set_text, text_of, transient_for, wait_for, x_geometry)
+from harness import (NAME, TITLE, WORK, BareXCase, Case, IceWMCase, extents, find,
+                     keep_screen, outer_geometry, press, set_text, text_of, transient_for,
+                     wait_for)
 
 # Long enough for a press to show: a screen reader's press clicks 100 ms later.
 SETTLE = 0.5
 
 
-class BoxesBelongToTheirWindow(Case):
+def gap(a, b):
+    """How far apart two rectangles (left, top, width, height) lie, along the axis they are
+    apart on; negative when they overlap."""
+    horizontal = max(b[0] - (a[0] + a[2]), a[0] - (b[0] + b[2]))
+    vertical = max(b[1] - (a[1] + a[3]), a[1] - (b[1] + b[3]))
+    return max(horizontal, vertical)
+
+
+class BeingOwned:
+    """The checks of a box of the program's, for a case on any X server."""
+
     def assert_owned(self, program, box, owner, what):
         box_window = self.window_of(program, what, box)
         owner_window = self.window_of(program, "its owner", owner)
         self.assertEqual(transient_for(box_window), owner_window,
                          f"{what} is transient for its window")
-        self.assertTrue(centre_inside(x_geometry(box_window), outer_geometry(owner_window)),
-                        f"{what} at {x_geometry(box_window)} lies over its window at "
-                        f"{outer_geometry(owner_window)}")
+        # Frames as the window manager has drawn them, once it has.
+        box_outer, owner_outer = wait_for("the frames", lambda: (
+            outer_geometry(box_window), outer_geometry(owner_window)))
+        self.assertIn(gap(box_outer, owner_outer), (0, 1),
+                      f"{what} at {box_outer} stands beside its window at {owner_outer}, "
+                      f"touching it")
         # Modal for the whole program: its other windows take no input meanwhile.
         for window in program.windows():
             if window not in (box, owner):
                 self.assertFalse(window.getState().contains(pyatspi.STATE_ACTIVE))
 
+
+class HandOverInSight(BeingOwned):
+    """The forced hand-over, with the count and the bomb number in sight while its box is
+    open."""
+
+    def test_hand_over_box_leaves_the_count_in_sight(self):
+        program = self.start()
+        game = self.begin_game(program, "21", "3")
+        add = find(game, pyatspi.ROLE_PUSH_BUTTON, "＋")
+        for count in ("01", "02"):
+            press(add)
+            wait_for(f"the count {count}", lambda: text_of(self.count(game)) == count)
+        press(add)
+        box = self.wait_hand_over(program)
+        self.assertEqual(text_of(self.count(game)), "03")
+        self.assert_owned(program, box, game, "the hand-over box")
+        box_outer = outer_geometry(self.window_of(program, "the hand-over box", box))
+        for label in (self.count(game), self.bomb_number(game)):
+            with self.subTest(label=text_of(label)):
+                self.assertGreaterEqual(gap(box_outer, extents(label)), 0)
+        game_outer = outer_geometry(self.window_of(program, "the game screen", game))
+        left, top = min(box_outer[0], game_outer[0]), min(box_outer[1], game_outer[1])
+        keep_screen(f"hand-over-{type(self).__name__}", crop=(
+            left, top, max(box_outer[0] + box_outer[2], game_outer[0] + game_outer[2]) - left,
+            max(box_outer[1] + box_outer[3], game_outer[1] + game_outer[3]) - top))
+        self.close_box(program, box)
+
+
+class BoxesBelongToTheirWindow(HandOverInSight, Case):
     def test_start_screen_boxes(self):
         program = self.start({"BROWSER": os.path.join(WORK, "no-such-browser")})
         start = self.start_screen(program)
@@ -43,14 +89,6 @@ class BoxesBelongToTheirWindow(Case):
         self.assertEqual(failure.name, TITLE)
         self.assert_owned(program, failure, start, "the help failure box")
         self.close_box(program, failure)
-
-    def test_hand_over_box(self):
-        program = self.start()
-        game = self.begin_game(program, "21", "3")
-        press(find(game, pyatspi.ROLE_PUSH_BUTTON, "次の人へ"))
-        box = self.wait_hand_over(program)
-        self.assert_owned(program, box, game, "the hand-over box")
-        self.close_box(program, box)
 
     def test_a_screen_readers_press_waits_for_the_hand_over_box(self):
         """While the box is open, the game screen's buttons take a screen reader's press no more
@@ -78,3 +116,11 @@ class BoxesBelongToTheirWindow(Case):
             self.assertEqual(program.dialogs(), [])
         press(add)
         self.close_box(program, self.wait_hand_over(program))
+
+
+class HandOverWithoutWindowManager(HandOverInSight, BareXCase):
+    pass
+
+
+class HandOverUnderIceWM(HandOverInSight, IceWMCase):
+    pass

@@ -7,7 +7,8 @@ font.
 Checks, each against the X server's view of Wine's windows:
 - the start screen maps at the screen's top-left corner with its caption labels' texts drawn;
 - Enter starts a game with the entries the start screen opens with (21, at most 3 a turn): a whole game played with
-  keys brings the hand-over message after every third press and the explosion at the 21st;
+  keys brings the hand-over message after every third press, beside the game screen and not
+  over it, and the explosion at the 21st;
 - the explosion window covers the whole screen in red with the sound word drawn, and "終了"
   ends the program with exit status 0;
 - the help button hands Index.htm to the program registered for .htm files (a stand-in), and
@@ -404,6 +405,13 @@ def play_game(wine):
                 f"the hand-over message after press {press}", TITLE, besides=(game.id,))
             if message is None:
                 return
+            # Beside the game screen, not over the count and the bomb number.
+            apart = max(message_box[0] - (game_box[0] + game_box[2]),
+                        game_box[0] - (message_box[0] + message_box[2]),
+                        message_box[1] - (game_box[1] + game_box[3]),
+                        game_box[1] - (message_box[1] + message_box[3]))
+            check(f"the hand-over message after press {press} leaves the game screen in sight",
+                  apart >= 0, f"message at {message_box}, game screen at {game_box}")
             if press == 3:
                 wine.screenshot("handover", message_box)
             wine.key(message_box, "Return")
