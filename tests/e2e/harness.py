@@ -158,6 +158,12 @@ def run(*command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
 
 
+def keyboard_map():
+    """The X server's keyboard map as xkbcomp writes it out: key codes, types, symbols and
+    their actions."""
+    return run("xkbcomp", "-w0", os.environ["DISPLAY"], "-")
+
+
 def screen_size():
     info = run("xwininfo", "-root")
     return (int(re.search(r"Width: (\d+)", info).group(1)),
@@ -531,6 +537,16 @@ class ScreenReader:
     Case.start_screen_reader; the log is kept in the artefacts as name.orca.log when keep is
     set."""
 
+    # Orca reads the X server's keyboard map with xkbcomp as it starts and uploads it again
+    # with xkbcomp as it ends. The server compiled its own map from its rules at start-up; the
+    # map uploaded from outside lacks the key types' entries that lead modifiers to the first
+    # level and preserve none. Debian unstable's keyboard data gives the function keys' type
+    # two such entries, Alt's and then Control's, which preserves Control; with Alt's gone,
+    # xdotool, which takes a level's modifiers from the type's first entry for that level,
+    # presses Control with each function key, so that "alt+F4" reaches the server as a switch
+    # to console 4 and the window manager never sees it. The map is put back as the server
+    # built it.
+
     # The utterance, then maybe the voice's name and the voice's settings.
     SAID = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?: ?[{\[].*)?$")
 
@@ -567,6 +583,7 @@ class ScreenReader:
         os.chmod(os.path.join(shims, "pgrep"), 0o755)
         env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="",
                    PATH=shims + os.pathsep + os.environ.get("PATH", os.defpath))
+        self._keymap = keyboard_map()
         self.process = subprocess.Popen(
             ["orca", "-u", self._folder, "--debug-file=" + self._debug],
             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -581,6 +598,12 @@ class ScreenReader:
         if self.keep and os.path.exists(self._debug):
             shutil.copyfile(self._debug, self.log_path)
         shutil.rmtree(self._folder, ignore_errors=True)
+        if keyboard_map() != self._keymap:
+            # The server compiles the map again from the rules it was started with, which
+            # setxkbmap reads from the root window.
+            run("setxkbmap")
+        wait_for("the X keyboard map as it was before Orca started",
+                 lambda: keyboard_map() == self._keymap)
 
     def said(self):
         """Everything it has said so far, in order."""
