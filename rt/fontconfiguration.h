@@ -15,7 +15,8 @@ void startLoadingFontConfiguration();
 // Waits for the load that was started and makes what it loaded the configuration that every
 // font is resolved in; called before the first font is asked for. Returns whether it did so.
 // Where anything failed on the way (no configuration file, a file that does not parse, no cache
-// folder named, the fonts not loaded), or where nothing was started, it leaves fontconfig to
+// folder named, the fonts not loaded), where fontconfig's debugging output is asked for
+// (FC_DEBUG), or where nothing was started, it leaves fontconfig to
 // start up on its own at the first font, with its own fallbacks and messages, as it would without
 // this. A configuration that fontconfig started on its own meanwhile (a platform theme that asks
 // for a font while the application object is made) is replaced by the one loaded from the same
