@@ -9,7 +9,6 @@
 #include "rt/sessionbus.h"
 
 #include <QIcon>
-#include <QImageReader>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -19,12 +18,12 @@
 
 namespace {
 
-// Read with Qt's own PNG reader and nothing else: left to find a reader itself, QImageReader
-// (and QIcon from a file name) loads every image plugin to ask it, before the first window.
+// The pixels compiled in, read by Qt's own XPM code: an image reader, even told the format, first
+// looks through every image plugin's metadata, and a PNG would need libpng at start-up.
+#include "assets/quibbet.xpm"
+
 QIcon windowIcon() {
-    QImageReader reader(QStringLiteral(":/assets/quibbet.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    return QIcon(QPixmap::fromImage(reader.read()));
+    return QIcon(QPixmap(quibbet_icon));
 }
 
 QtMessageHandler qtMessages = nullptr;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the Quibbet window icon, pixel for pixel, as quibbet.png, and the executable's icon
-file quibbet.ico.
+"""Writes the Quibbet window icon, pixel for pixel, as quibbet.png and quibbet.xpm (the same
+pixels as C text, which the program compiles in and reads without an image reader), and the
+executable's icon file quibbet.ico.
 
 The window icon is 32 x 32, 16 colours from the classic VGA palette, fully opaque (the ICO's
 AND mask is all zero).  Edit the picture below; one letter per pixel:
@@ -106,6 +107,16 @@ RENDERED_SIZES = (16, 24, 48, 256)
 PNG_SIZES = (256,)
 
 
+def xpm_bytes(px):
+    """The window icon as an XPM: one hexadecimal digit a pixel, the colours it uses."""
+    used = sorted({i for row in px for i in row})
+    lines = [f'"{SIZE} {SIZE} {len(used)} 1"']
+    lines += [f'"{i:x} c #{r:02X}{g:02X}{b:02X}"' for i in used for (r, g, b) in [PALETTE[i]]]
+    lines += ['"' + ''.join(f'{i:x}' for i in row) + '"' for row in px]
+    return ('/* XPM */\nstatic const char *quibbet_icon[] = {\n' + ',\n'.join(lines) +
+            '\n};\n').encode('ascii')
+
+
 def window_icon_image(px):
     """The 32 x 32 window icon as an icon file's image: a 4-bit bitmap with its palette."""
     xor = b''.join(pack4(row) for row in reversed(px))      # bottom-up, 16 bytes a row
@@ -202,6 +213,8 @@ def main():
     px = pixels()
     with open(os.path.join(out, 'quibbet.png'), 'wb') as f:
         f.write(png_bytes(px))
+    with open(os.path.join(out, 'quibbet.xpm'), 'wb') as f:
+        f.write(xpm_bytes(px))
     with open(os.path.join(out, 'quibbet.ico'), 'wb') as f:
         f.write(ico_bytes(px, out))
 

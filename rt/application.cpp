@@ -1,6 +1,7 @@
 #include "rt/application.h"
 
 #include "rt/accessibility.h"
+#include "rt/fontconfiguration.h"
 #include "rt/fonts.h"
 #include "rt/form.h"
 #include "rt/services.h"
@@ -10,8 +11,20 @@
 
 namespace rt {
 
+namespace {
+
+// The font configuration loads while QApplication makes its connection to the window system and
+// loads its plugins.
+int& startingFontConfiguration(int& argc) {
+    startLoadingFontConfiguration();
+    return argc;
+}
+
+} // namespace
+
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv) {
+    : QApplication(startingFontConfiguration(argc), argv) {
+    finishLoadingFontConfiguration();
     setFont(defaultFont());
     QAccessible::installFactory(accessibleInterface);
 }

@@ -7,9 +7,10 @@ namespace rt {
 
 struct Services;
 
-// The program's QApplication, which runs the program: the run time's default font, screen
-// readers' view of its controls (rt/accessibility.h), the start-up procedure, the event loop,
-// and a last net for a C++ exception that slipped past every handler's dispatch.
+// The program's QApplication, which runs the program: the system's font configuration, loaded
+// while the application object is made (rt/fontconfiguration.h), the run time's default font,
+// screen readers' view of its controls (rt/accessibility.h), the start-up procedure, the event
+// loop, and a last net for a C++ exception that slipped past every handler's dispatch.
 class Application : public QApplication {
     Q_OBJECT
 

@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.21)
 #     root, in quotes or angle brackets;
 #   - the build: each folder builds one library of its own files (the shell its executable too)
 #     and links only the folders below it and, from outside the program, only what its folder
-#     may (Qt; libjpeg-turbo the pictures alone; xcb the run-time layer alone);
+#     may (Qt; libjpeg-turbo the pictures alone; xcb and fontconfig the run-time layer alone);
 #   - the widget-free targets (quibbet_widget_free in cmake/LinkGraph.cmake: the rules, the
 #     values, the settings and their tests): through everything they link, they reach Qt Core
 #     and no other part of Qt, and of the program only other widget-free targets; the files of
@@ -30,7 +30,7 @@ set(below_rt)
 set(layers app start game explosion common rt)
 # What each folder may link from outside the program.
 set(outside_default "^Qt6::")
-set(outside_rt "^(Qt6::|PkgConfig::XCB$)")
+set(outside_rt "^(Qt6::|PkgConfig::XCB$|Fontconfig::Fontconfig$)")
 set(outside_rt/pictures "^(Qt6::|JPEG::JPEG$)")
 # What a widget-free target may reach from outside the program, besides what Qt Core links.
 set(widget_free_outside Qt6::Core Qt6::Test)

@@ -15,7 +15,10 @@ private Q_SLOTS:
 void tst_Icon::icon_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("format");
-    QTest::newRow("window icon") << QStringLiteral(":/assets/quibbet.png") << QByteArray("png");
+    QTest::newRow("window icon") << QStringLiteral(QUIBBET_SOURCE_DIR "/assets/quibbet.xpm")
+                                 << QByteArray("xpm");
+    QTest::newRow("menu icon") << QStringLiteral(QUIBBET_SOURCE_DIR "/assets/quibbet.png")
+                               << QByteArray("png");
     QTest::newRow("icon file") << QStringLiteral(QUIBBET_SOURCE_DIR "/assets/quibbet.ico")
                                << QByteArray("ico");
 }
@@ -66,11 +69,11 @@ void tst_Icon::icon() {
         QVERIFY(colours.contains(wanted));
     QVERIFY(colours.contains(qRgb(255, 0, 0)));
 
-    if (format == "ico") {
+    if (format != "xpm") {
         // The same pixels as the window icon.
-        QCOMPARE(
-            icon.convertToFormat(QImage::Format_RGB32),
-            QImage(QStringLiteral(":/assets/quibbet.png")).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(icon.convertToFormat(QImage::Format_RGB32),
+                 QImage(QStringLiteral(QUIBBET_SOURCE_DIR "/assets/quibbet.xpm"), "xpm")
+                     .convertToFormat(QImage::Format_RGB32));
     }
 }
 

@@ -34,8 +34,16 @@ export XDG_RUNTIME_DIR=$work/runtime
 
 calls=open,openat,openat2,creat,rename,renameat,renameat2,unlink,unlinkat,rmdir,mkdir,mkdirat
 calls+=,truncate,link,linkat,symlink,symlinkat,mknod,mknodat
-result=$("$probe" game 0 0 0 -- strace -f -qq -o "$work/trace" -e trace="$calls" "$quibbet")
+result=$("$probe" game 0 0 0 -- strace -f -qq -o "$work/split" -e trace="$calls" "$quibbet")
 echo "$result"
+# A call that another thread's call interrupts is split into "PID call(args <unfinished ...>"
+# and "PID <... call resumed>rest": joined again, each call is one line of the trace, with the
+# result after a single space, as strace writes a long line.
+awk '/ <unfinished \.\.\.>$/ { sub(/ <unfinished \.\.\.>$/, ""); split_call[$1] = $0; next }
+     match($0, /^[0-9]+ +<\.\.\. [a-z0-9_]+ resumed>/) {
+         $0 = split_call[$1] substr($0, RLENGTH + 1); delete split_call[$1] }
+     { sub(/\) +=/, ") ="); print }
+     END { for (pid in split_call) print split_call[pid] }' "$work/split" >"$work/trace"
 [[ $result == *ended=key* ]] || { echo "FAIL: the game did not run to its own end"; exit 1; }
 grep -q 'bomb00[12]\.jpg' "$work/trace" || echo "note: the trace shows no fuse picture read"
 opens=$(grep -cE 'open(at)?\(' "$work/trace")

@@ -10,7 +10,8 @@ check_package() {
     echo "Depends: $depends"
     # A library that Debian 13 renamed for its 64-bit time_t keeps its name with "t64" added
     # (libqt6core6t64); either name is the library.
-    for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libxcb-randr0 xdg-utils; do
+    for package in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libxcb-randr0 \
+        libjpeg62-turbo xdg-utils; do
         [[ ", $depends," =~ ,\ $package(t64)?[\ ,] ]] || fail "Depends lacks $package"
     done
     # The program brings its own Japanese font.
