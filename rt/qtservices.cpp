@@ -149,12 +149,21 @@ namespace {
 // goes on without it.
 constexpr std::size_t ReserveBytes = 1024 * 1024;
 
+// Null where even the reserve cannot be had.
+char* takeReserve() noexcept {
+    try {
+        return new char[ReserveBytes];
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 QtErrorReporter::QtErrorReporter(ProgramService& program, const QString& title)
     : m_program(program)
     , m_title(title)
-    , m_reserve(new (std::nothrow) char[ReserveBytes]) {}
+    , m_reserve(takeReserve()) {}
 
 void QtErrorReporter::unhandled(const RuntimeError& error, QWidget* owner) {
     if (m_reporting) {
