@@ -98,7 +98,8 @@ class AnyPlatformTheme(Case):
                 rows = [pixels[3 * ((y - top + row) * width + x0):
                                3 * ((y - top + row) * width + x1)]
                         for row in range(EDGE, h - EDGE)]
-            found[(control.getRoleName(), control.name)] = ((x - left, y - top, w, h), rows)
+            # By the role itself: its name reads "push button" on one release, "button" on another.
+            found[(int(control.getRole()), control.name)] = ((x - left, y - top, w, h), rows)
         return found
 
     def play_through(self, extra_env):
@@ -129,7 +130,7 @@ class AnyPlatformTheme(Case):
         for theme, env in THEMES.items():
             with self.subTest(theme=theme):
                 themed, box = self.play_through(env())
-                start_button = ("push button", "ゲーム開始")
+                start_button = (int(pyatspi.ROLE_PUSH_BUTTON), "ゲーム開始")
                 self.assertTrue(box != bare_box or themed["start"][start_button][1]
                                 != bare["start"][start_button][1],
                                 "the theme reached the program: the message box or the buttons "
@@ -140,6 +141,6 @@ class AnyPlatformTheme(Case):
                         with self.subTest(screen=screen, control=control):
                             self.assertEqual(themed[screen][control][0], place,
                                              "the control's place and size")
-                            self.assertTrue(control[0] != "label" or rows is None
+                            self.assertTrue(control[0] != pyatspi.ROLE_LABEL or rows is None
                                             or themed[screen][control][1] == rows,
                                             "the label's text")
