@@ -5,9 +5,11 @@ kdeglobals; and Qt's GTK theme with a 14-point GTK font and Adwaita dark. Under 
 program's own layout is that of a bare desktop: every label, text box and button of the three
 screens in its place and size, and the texts of the labels on the program's own grounds pixel
 for pixel. What the design leaves to the desktop, the buttons' look and the message boxes, may
-follow the theme, and does: that is how a case tells that its theme reached the program."""
+follow the theme, and does: that, or the theme's plugin loaded into the program, is how a case
+tells that its theme reached it."""
 
 import os
+import re
 
 import pyatspi
 
@@ -103,10 +105,13 @@ class AnyPlatformTheme(Case):
         return found
 
     def play_through(self, extra_env):
-        """The controls of the three screens, from one game, and the size of the refusal box."""
+        """The controls of the three screens, from one game, the size of the refusal box and the
+        platform theme plugins loaded."""
         program = self.start(extra_env)
         start = self.start_screen(program)
         shown = {"start": self.controls_of(program, start)}
+        with open(f"/proc/{program.process.pid}/maps", encoding="utf-8") as maps:
+            themes = set(re.findall(r"/platformthemes/(\S+)", maps.read()))
         set_text(find(start, pyatspi.ROLE_TEXT, "ボンバーナンバー"), "x")
         press(find(start, pyatspi.ROLE_PUSH_BUTTON, "ゲーム開始"))
         refusal = program.wait_dialog("the refusal box")
@@ -123,18 +128,21 @@ class AnyPlatformTheme(Case):
         shown["explosion"] = self.controls_of(program, bomb)
         press(find(bomb, pyatspi.ROLE_PUSH_BUTTON, "終了"))
         self.assertEqual(program.wait_exit(), 0)
-        return shown, box
+        return shown, box, themes
 
     def test_the_programs_layout_under_every_theme(self):
-        bare, bare_box = self.play_through({})
+        bare, bare_box, bare_themes = self.play_through({})
         for theme, env in THEMES.items():
             with self.subTest(theme=theme):
-                themed, box = self.play_through(env())
+                themed, box, themes = self.play_through(env())
                 start_button = (int(pyatspi.ROLE_PUSH_BUTTON), "ゲーム開始")
+                # A theme of its own plugin shows by the plugin loaded: qt6ct with no settings
+                # may look as a bare desktop does (it does on Debian 13).
                 self.assertTrue(box != bare_box or themed["start"][start_button][1]
-                                != bare["start"][start_button][1],
-                                "the theme reached the program: the message box or the buttons "
-                                "follow it")
+                                != bare["start"][start_button][1]
+                                or themes - bare_themes,
+                                "the theme reached the program: its plugin is loaded, or the "
+                                "message box or the buttons follow it")
                 for screen, controls in bare.items():
                     self.assertEqual(sorted(themed[screen]), sorted(controls), screen)
                     for control, (place, rows) in controls.items():
