@@ -65,7 +65,13 @@ std::optional<QRect> besideOwner(const QWidget& owner, QSize boxSize, QMargins b
 class OwnedBox final : public QMessageBox {
 public:
     OwnedBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
-        : QMessageBox(icon, title, text, NoButton, owner) {}
+        : QMessageBox(icon, title, text, NoButton, owner) {
+        // Placed here, never by the dialog's own centring, which moves it by its frame's corner:
+        // a window made after that asks the window manager to place it by its frame, and the
+        // box's client area, given below, would stand a title bar higher than asked.
+        if (owner)
+            setAttribute(Qt::WA_Moved);
+    }
 
 protected:
     void showEvent(QShowEvent* event) override {
