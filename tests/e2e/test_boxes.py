@@ -33,11 +33,18 @@ class BeingOwned:
         owner_window = self.window_of(program, "its owner", owner)
         self.assertEqual(transient_for(box_window), owner_window,
                          f"{what} is transient for its window")
-        # Frames as the window manager has drawn them, once it has.
-        box_outer, owner_outer = wait_for("the frames", lambda: (
-            outer_geometry(box_window), outer_geometry(owner_window)))
-        self.assertIn(gap(box_outer, owner_outer), (0, 1),
-                      f"{what} at {box_outer} stands beside its window at {owner_outer}, "
+        # Frames as the window manager has drawn them, once it has; the box takes its place
+        # beside the window once it knows its own frame, which a window manager draws after it
+        # has mapped the box.
+        frames = []
+
+        def beside():
+            frames[:] = [outer_geometry(box_window), outer_geometry(owner_window)]
+            return all(frames) and gap(*frames) in (0, 1)
+        try:
+            wait_for(f"{what} beside its window", beside)
+        except AssertionError:
+            self.fail(f"{what} at {frames[0]} stands beside its window at {frames[1]}, "
                       f"touching it")
         # Modal for the whole program: its other windows take no input meanwhile.
         for window in program.windows():
