@@ -69,11 +69,8 @@ public:
         // Placed here, never by the dialog's own centring, which moves it by its frame's corner:
         // a window made after that asks the window manager to place it by its frame, and the
         // box's client area, given below, would stand a title bar higher than asked.
-        // The centring also gave the box its owner's screen, whose scale it is laid out for.
-        if (owner) {
+        if (owner)
             setAttribute(Qt::WA_Moved);
-            setScreen(owner->screen());
-        }
     }
 
 protected:
