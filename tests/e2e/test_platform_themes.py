@@ -4,7 +4,7 @@ KDE is not the desktop, with a home that has no settings of its own and with set
 kdeglobals; and Qt's GTK theme with a 14-point GTK font and Adwaita dark. Under each, the
 program's own layout is that of a bare desktop: every label, text box and button of the three
 screens in its place and size, and the texts of the labels on the program's own grounds pixel
-for pixel. What the design leaves to the desktop, the buttons' look and the message boxes, may
+for pixel. What the program leaves to the desktop, the buttons' look and the message boxes, may
 follow the theme, and does: that, or the theme's plugin loaded into the program, is how a case
 tells that its theme reached it."""
 
