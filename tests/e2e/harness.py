@@ -4,6 +4,7 @@ the X server's view of its windows, and keyboard and pointer input through the X
 Every wait polls for a state until a deadline; nothing sleeps for a fixed time.
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import functools
@@ -632,6 +633,13 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def _keep_evidence(case, shot_name):
+    shot = os.path.join(ARTEFACTS, shot_name + ".png")
+    subprocess.run(["import", "-window", "root", shot], capture_output=True)
+    print(f"\n  screenshot: {shot}", flush=True)
+    case.keep_log = True
+
+
 def _keeping_evidence(method, case_name):
     @functools.wraps(method)
     def wrapper(self, *args, **kwargs):
@@ -640,10 +648,7 @@ def _keeping_evidence(method, case_name):
         except unittest.SkipTest:
             raise
         except BaseException:
-            shot = os.path.join(ARTEFACTS, case_name + ".png")
-            subprocess.run(["import", "-window", "root", shot], capture_output=True)
-            print(f"\n  screenshot: {shot}", flush=True)
-            self.keep_log = True
+            _keep_evidence(self, case_name)
             raise
     return wrapper
 
@@ -674,6 +679,20 @@ class Case(unittest.TestCase):
         # The next case starts from a screen with none of this case's windows on it.
         for program in self.programs:
             wait_for("the program's windows to go", lambda: not x_windows_of(program.process.pid))
+
+    @contextlib.contextmanager
+    def subTest(self, msg=unittest.case._subtest_msg_sentinel, **params):
+        """As unittest's, and a failing sub-case keeps its evidence as a failing case does:
+        unittest records the failure inside the sub-case, so the case itself never sees it."""
+        with super().subTest(msg, **params):
+            try:
+                yield
+            except unittest.SkipTest:
+                raise
+            except BaseException:
+                rows = "".join(f".{value}" for value in params.values())
+                _keep_evidence(self, f"{type(self).__name__}.{self._testMethodName}{rows}")
+                raise
 
     def start(self, extra_env=None, executable=PROGRAM, accessible=True):
         name = self.id().rsplit(".", 2)[-2] + "." + self._testMethodName
