@@ -71,6 +71,16 @@ export XAUTHORITY=$work/Xauthority
 : >"$XAUTHORITY"
 cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
 xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
+# The server's core keyboard takes on the map of the XTest keyboard, through which the cases
+# press every key, at the first key event that XTest sends it, and tells each client that the
+# keyboard map has changed. A window manager then lets go of its key bindings' grabs and takes
+# them again one by one: the key that the case sends next (F4 of Alt+F4, say) could reach the
+# window that has the focus in between. One key event sent before any client has connected
+# makes that change there; none comes later. Released while up, the key presses nothing.
+take_keyboard_map() {
+    DISPLAY=$1 xdotool keyup Shift_L
+}
+
 start_x() {
     local name=$1 display
     quibbet_x_start display "$artefacts/xvfb-$name.log" -auth "$XAUTHORITY" -noreset \
@@ -78,6 +88,7 @@ start_x() {
     xauth -q -f "$XAUTHORITY" add "$display" MIT-MAGIC-COOKIE-1 "$cookie"
     # Keys held down repeat soon and often, so that the held-key cases see repeats.
     DISPLAY=$display xset r on r rate 200 40
+    take_keyboard_map "$display"
     echo "$display"
 }
 
@@ -113,6 +124,7 @@ read -r -t 20 number <"$fifo" ||
 QUIBBET_XORG_DISPLAY=:$number
 export QUIBBET_XORG_DISPLAY
 xauth -q -f "$XAUTHORITY" add "$QUIBBET_XORG_DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
+take_keyboard_map "$QUIBBET_XORG_DISPLAY"
 
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
