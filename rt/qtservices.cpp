@@ -73,6 +73,20 @@ public:
             setAttribute(Qt::WA_Moved);
     }
 
+    void setVisible(bool visible) override {
+        // Its native window is made on its owner's screen before the box is laid out, so that
+        // the box is laid out for that screen's scale and placed without changing screens. Once
+        // laid out, a change of screen brings the native window's first size and place back
+        // into the box (Qt 6.8 sends them as a move and a resize with every change of screen,
+        // before the new place reaches the window system): the box stood on the first screen
+        // again, or beside its owner by that stale size.
+        if (visible && parentWidget() && !testAttribute(Qt::WA_WState_Created)) {
+            create();
+            setScreen(parentWidget()->screen());
+        }
+        QMessageBox::setVisible(visible);
+    }
+
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
