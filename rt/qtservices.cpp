@@ -14,7 +14,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <new>
-#include <optional>
 
 namespace rt {
 
@@ -32,10 +31,10 @@ QMargins frameOf(const QWidget& window) {
 // frame to frame, so that the window it speaks of stays in sight whole while it is open (the
 // count and the bomb number at a hand-over, the entries that were refused). Below the window,
 // else above it, to its right or to its left, whichever the owner's screen has room for first,
-// centred on the window along that side and kept on the screen. The place of the box's client
-// area; nothing when no side has room, and the box then stands over the window, where Qt puts
-// it.
-std::optional<QRect> besideOwner(const QWidget& owner, QSize boxSize, QMargins boxFrame) {
+// centred on the window along that side and kept on the screen; when no side has room, over the
+// window, centred on it and kept on the screen. The place of the box's client area, always on
+// the owner's screen.
+QRect besideOwner(const QWidget& owner, QSize boxSize, QMargins boxFrame) {
     const QRect window = owner.frameGeometry();
     const QSize outer = boxSize.grownBy(boxFrame);
     const QRect screen = owner.screen()->availableGeometry();
@@ -44,7 +43,7 @@ std::optional<QRect> besideOwner(const QWidget& owner, QSize boxSize, QMargins b
     };
     const int x = across(window.center().x(), screen.left(), screen.right(), outer.width());
     const int y = across(window.center().y(), screen.top(), screen.bottom(), outer.height());
-    std::optional<QPoint> corner;
+    QPoint corner(x, y);
     if (window.bottom() + outer.height() <= screen.bottom())
         corner = QPoint(x, window.bottom() + 1);
     else if (window.top() - outer.height() >= screen.top())
@@ -53,9 +52,7 @@ std::optional<QRect> besideOwner(const QWidget& owner, QSize boxSize, QMargins b
         corner = QPoint(window.right() + 1, y);
     else if (window.left() - outer.width() >= screen.left())
         corner = QPoint(window.left() - outer.width(), y);
-    if (!corner)
-        return std::nullopt;
-    return QRect(*corner + QPoint(boxFrame.left(), boxFrame.top()), boxSize);
+    return QRect(corner + QPoint(boxFrame.left(), boxFrame.top()), boxSize);
 }
 
 // A message box that goes beside its owner: once it knows its size, before the window system
@@ -71,6 +68,20 @@ public:
         // box's client area, given below, would stand a title bar higher than asked.
         if (owner)
             setAttribute(Qt::WA_Moved);
+    }
+
+    void setVisible(bool visible) override {
+        // Its native window is made on its owner's screen before the box is laid out, so that
+        // the box is laid out for that screen's scale and placed without changing screens. Once
+        // laid out, a change of screen brings the native window's first size and place back
+        // into the box (Qt 6.8 sends them as a move and a resize with every change of screen,
+        // before the new place reaches the window system): the box stood on the first screen
+        // again, or beside its owner by that stale size.
+        if (visible && parentWidget() && !testAttribute(Qt::WA_WState_Created)) {
+            create();
+            setScreen(parentWidget()->screen());
+        }
+        QMessageBox::setVisible(visible);
     }
 
 protected:
@@ -96,9 +107,9 @@ protected:
 
 private:
     void place() {
-        if (const auto beside = besideOwner(*parentWidget()->window(), size(), m_frame);
-            beside && *beside != geometry())
-            setGeometry(*beside);
+        if (const QRect beside = besideOwner(*parentWidget()->window(), size(), m_frame);
+            beside != geometry())
+            setGeometry(beside);
     }
 
     QMargins m_frame;

@@ -112,6 +112,7 @@ void tst_Placement::boxStandsBesideItsOwner_data() {
     QTest::newRow("the whole screen") << QRect(0, 0, 796, 590) << Side::Over;
     // The second screen lies to the right of the first.
     QTest::newRow("on the second screen") << QRect(1500, 400, 167, 232) << Side::Below;
+    QTest::newRow("the whole second screen") << QRect(800, 0, 1020, 758) << Side::Over;
 }
 
 void tst_Placement::boxStandsBesideItsOwner() {
