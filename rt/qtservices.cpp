@@ -2,6 +2,7 @@
 
 #include "rt/freshkeys.h"
 #include "rt/values/runtimeerror.h"
+#include "rt/windowhints.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,8 +58,10 @@ QRect besideOwner(const QWidget& owner, QSize boxSize, QMargins boxFrame) {
 
 // A message box that goes beside its owner: once it knows its size, before the window system
 // maps it, with a frame taken to be its owner's; and again once its own frame is known, when
-// that differs (IceWM frames a dialog more thickly). Placed by its client area: its native
-// window, made before this, expects no frame in the place it is given (X11's static gravity).
+// that differs (IceWM frames a dialog more thickly): as the window manager tells it, or as Qt
+// has it once the box is drawn where the window manager tells none. Placed by its client area: its
+// native window, made before this, expects no frame in the place it is given (X11's static
+// gravity).
 class OwnedBox final : public QMessageBox {
 public:
     OwnedBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
@@ -80,6 +83,15 @@ public:
         if (visible && parentWidget() && !testAttribute(Qt::WA_WState_Created)) {
             create();
             setScreen(parentWidget()->screen());
+            // The frame as the window manager gives it, whenever it does: on a busy machine the
+            // box may be drawn, for the last time, before the window manager has framed it.
+            watchFrame(*this, [this](QMargins frame) {
+                m_frameTold = true;
+                if (frame != m_frame) {
+                    m_frame = frame;
+                    place();
+                }
+            });
         }
         QMessageBox::setVisible(visible);
     }
@@ -97,9 +109,10 @@ protected:
         QMessageBox::paintEvent(event);
         // Painted, the box is on the screen, in its frame once the window manager has framed
         // it: a frame not known yet (none) tells nothing, and where no window manager runs the
-        // owner has none either.
+        // owner has none either. A frame that the window manager has told of stands: what Qt
+        // has may be older.
         const QMargins frame = frameOf(*this);
-        if (parentWidget() && !frame.isNull() && frame != m_frame) {
+        if (parentWidget() && !m_frameTold && !frame.isNull() && frame != m_frame) {
             m_frame = frame;
             QMetaObject::invokeMethod(this, &OwnedBox::place, Qt::QueuedConnection);
         }
@@ -113,6 +126,7 @@ private:
     }
 
     QMargins m_frame;
+    bool m_frameTold = false;
 };
 
 // A box of the owner's, transient for its window and beside it, yet modal for the whole

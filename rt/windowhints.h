@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QMargins>
+#include <functional>
+
 class QWidget;
 
 // On X11 written with XCB (windowhints_x11.cpp); elsewhere, and where the build found no XCB,
@@ -32,5 +35,14 @@ void coverScreenPixels(QWidget& window);
 // with no window manager running. A window manager sizes a full-screen window to the monitor it
 // chooses itself, and the program does not race it. Nothing to do on other platforms.
 void followScreenPixels(QWidget& window);
+
+// Tells onFrame the frame that the window manager draws around the window, in device-independent
+// pixels, each time it publishes one (on X11 _NET_FRAME_EXTENTS, which openbox, IceWM and KWin
+// set when they frame a window and whenever its frame changes), for as long as the window lives.
+// Told after the event that brought it, never inside it. A window manager may frame the window
+// after the program has drawn it: Qt learns of a frame only with the window's next configure
+// event and tells nothing of it. Nothing to do on other platforms. Call once the window has its
+// native window and before it maps.
+void watchFrame(QWidget& window, std::function<void(QMargins)> onFrame);
 
 } // namespace rt

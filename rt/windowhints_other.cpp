@@ -7,5 +7,6 @@ void prepareWindowHints() {}
 void offerMinimiseAndCloseOnly(QWidget&) {}
 void coverScreenPixels(QWidget&) {}
 void followScreenPixels(QWidget&) {}
+void watchFrame(QWidget&, std::function<void(QMargins)>) {}
 
 } // namespace rt

@@ -1,6 +1,7 @@
 // The window hints on X11, written with XCB and its RandR extension.
 #include "rt/windowhints.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QColor>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -233,6 +234,71 @@ void coverScreenPixels(QWidget& window) {
         xcb_flush(connection);
         return;
     }
+}
+
+namespace {
+
+// Watches one window's _NET_FRAME_EXTENTS: left, right, top and bottom, in the X server's pixels.
+// A child of the window, it goes with it.
+class FrameWatch final : public QObject, public QAbstractNativeEventFilter {
+public:
+    FrameWatch(QWidget& window, xcb_connection_t* connection, std::function<void(QMargins)> told)
+        : QObject(&window)
+        , m_window(window)
+        , m_connection(connection)
+        , m_id(xcb_window_t(window.winId()))
+        , m_told(std::move(told)) {
+        static constexpr char name[] = "_NET_FRAME_EXTENTS";
+        if (const auto reply = own(xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr)))
+            m_atom = reply->atom;
+        qApp->installNativeEventFilter(this);
+    }
+
+    ~FrameWatch() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (m_atom == XCB_ATOM_NONE || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->window == m_id && change->atom == m_atom &&
+            change->state == XCB_PROPERTY_NEW_VALUE)
+            QMetaObject::invokeMethod(this, &FrameWatch::tell, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void tell() {
+        const auto reply = own(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, m_id, m_atom, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr));
+        if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
+            xcb_get_property_value_length(reply.get()) != 4 * sizeof(std::uint32_t))
+            return;
+        const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        const qreal ratio = m_window.devicePixelRatioF();
+        const auto inPoints = [ratio](std::uint32_t pixels) {
+            return int(std::lround(pixels / ratio));
+        };
+        m_told(QMargins(inPoints(sides[0]), inPoints(sides[2]), inPoints(sides[1]),
+                        inPoints(sides[3])));
+    }
+
+    QWidget& m_window;
+    xcb_connection_t* m_connection;
+    xcb_window_t m_id;
+    xcb_atom_t m_atom = XCB_ATOM_NONE;
+    std::function<void(QMargins)> m_told;
+};
+
+} // namespace
+
+void watchFrame(QWidget& window, std::function<void(QMargins)> onFrame) {
+    if (xcb_connection_t* connection = x11Connection())
+        new FrameWatch(window, connection, std::move(onFrame));
 }
 
 } // namespace rt

@@ -10,7 +10,7 @@ import time
 import pyatspi
 
 from harness import (NAME, TITLE, WORK, BareXCase, Case, IceWMCase, extents, find,
-                     keep_screen, outer_geometry, press, set_text, text_of, transient_for,
+                     keep_screen, outer_geometry, press, run, set_text, text_of, transient_for,
                      wait_for)
 
 # Long enough for a press to show: a screen reader's press clicks 100 ms later.
@@ -56,15 +56,19 @@ class HandOverInSight(BeingOwned):
     """The forced hand-over, with the count and the bomb number in sight while its box is
     open."""
 
-    def test_hand_over_box_leaves_the_count_in_sight(self):
-        program = self.start()
+    def hand_over(self, program):
+        """The game screen and its hand-over box, opened by the third press of a turn."""
         game = self.begin_game(program, "21", "3")
         add = find(game, pyatspi.ROLE_PUSH_BUTTON, "＋")
         for count in ("01", "02"):
             press(add)
             wait_for(f"the count {count}", lambda: text_of(self.count(game)) == count)
         press(add)
-        box = self.wait_hand_over(program)
+        return game, self.wait_hand_over(program)
+
+    def test_hand_over_box_leaves_the_count_in_sight(self):
+        program = self.start()
+        game, box = self.hand_over(program)
         self.assertEqual(text_of(self.count(game)), "03")
         self.assert_owned(program, box, game, "the hand-over box")
         box_outer = outer_geometry(self.window_of(program, "the hand-over box", box))
@@ -126,7 +130,18 @@ class BoxesBelongToTheirWindow(HandOverInSight, Case):
 
 
 class HandOverWithoutWindowManager(HandOverInSight, BareXCase):
-    pass
+    def test_a_frame_told_after_the_box_is_drawn_moves_it(self):
+        """A busy window manager may frame the box after the program has drawn it for the last
+        time: the box still comes to stand beside its window, by the frame it is told of. Here
+        the case tells it one, as a window manager would."""
+        program = self.start()
+        game, box = self.hand_over(program)
+        self.assert_owned(program, box, game, "the hand-over box")
+        window = self.window_of(program, "the hand-over box", box)
+        run("xprop", "-id", str(window), "-f", "_NET_FRAME_EXTENTS", "32c",
+            "-set", "_NET_FRAME_EXTENTS", "3,3,25,3")
+        self.assert_owned(program, box, game, "the hand-over box in its frame")
+        self.close_box(program, box)
 
 
 class HandOverUnderIceWM(HandOverInSight, IceWMCase):
