@@ -5,6 +5,7 @@
 #include "rt/application.h"
 #include "rt/brokenpipes.h"
 #include "rt/forms.h"
+#include "rt/heap.h"
 #include "rt/qtservices.h"
 #include "rt/sessionbus.h"
 
@@ -82,6 +83,7 @@ int run(int& argc, char** argv, const std::function<void(rt::Forms&, rt::Service
 
 int runProgram(int& argc, char** argv,
                const std::function<void(rt::Forms&, rt::Services&)>& alongside) {
+    rt::shareOneHeap();
     rt::survivePipesClosed();
     terminating = std::set_terminate(endOnLostMemory);
     rt::disableSessionBusAutolaunch();

@@ -127,17 +127,17 @@ awk -v pq="$(of paint.q)" -v pf="$(of paint.f)" \
     printf "| Figure | Runs each | Quibbet | Floor | Ratio | Target | Met |\n"
     printf "|---|---|---|---|---|---|---|\n"
     r = pq / pf
-    printf "| First paint of the start screen | %d | %.1f ms | %.1f ms | %.3f | <= 1.05 | %s |\n", \
-        runs, pq / 1000, pf / 1000, r, r <= 1.05 ? "yes" : "no"
+    printf "| First paint of the start screen | %d | %.1f ms | %.1f ms | %.3f | <= 0.95 | %s |\n", \
+        runs, pq / 1000, pf / 1000, r, r <= 0.95 ? "yes" : "no"
     r = a1q / a1f
-    printf "| Animation at 1x, CPU of program and X server over %d s | %d | %.1f ms | %.1f ms | %.2f | <= 1.10 | %s |\n", \
-        seconds, animations, a1q, a1f, r, r <= 1.10 ? "yes" : "no"
+    printf "| Animation at 1x, CPU of program and X server over %d s | %d | %.1f ms | %.1f ms | %.2f | <= 1.05 | %s |\n", \
+        seconds, animations, a1q, a1f, r, r <= 1.05 ? "yes" : "no"
     sq = a1q / (seconds * 10); sf = a1f / (seconds * 10)
     printf "| Animation at 1x, share of a core | %d | %.3f %% | %.3f %% | - | <= 0.2 %% | %s |\n", \
         animations, sq, sf, sq <= 0.2 ? "yes" : "no"
     r = a2q / a2f
-    printf "| Animation at 2x, CPU of program and X server over %d s | %d | %.1f ms | %.1f ms | %.2f | <= 1.10 | %s |\n", \
-        seconds, animations, a2q, a2f, r, r <= 1.10 ? "yes" : "no"
+    printf "| Animation at 2x, CPU of program and X server over %d s | %d | %.1f ms | %.1f ms | %.2f | <= 1.05 | %s |\n", \
+        seconds, animations, a2q, a2f, r, r <= 1.05 ? "yes" : "no"
     r = a12q / a1f
     printf "| Animation at 1x, two 4000 x 3000 photos at the fuse | %d | %.1f ms | %.1f ms | %.2f | <= 1.5 | %s |\n", \
         animations, a12q, a1f, r, r <= 1.5 ? "yes" : "no"
@@ -145,8 +145,8 @@ awk -v pq="$(of paint.q)" -v pf="$(of paint.f)" \
     printf "| Animation at 1x, two 8000 x 6000 photos at the fuse | %d | %.1f ms | %.1f ms | %.2f | <= 1.5 | %s |\n", \
         animations, a48q, a1f, r, r <= 1.5 ? "yes" : "no"
     r = mq / mf
-    printf "| Peak memory at the explosion (VmHWM) | %d | %.1f MB | %.1f MB | %.3f | <= 1.08 | %s |\n", \
-        games, mq / 1024, mf / 1024, r, r <= 1.08 ? "yes" : "no"
+    printf "| Peak memory at the explosion (VmHWM) | %d | %.1f MB | %.1f MB | %.3f | <= 1.05 | %s |\n", \
+        games, mq / 1024, mf / 1024, r, r <= 1.05 ? "yes" : "no"
     d = (m48q - mq) / 1024
     printf "| Peak memory, 8000 x 6000 photos at the fuse, against the shipped pictures | %d | %.1f MB | %.1f MB | %+.1f MB | <= +4 MB | %s |\n", \
         games, m48q / 1024, mq / 1024, d, d <= 4 ? "yes" : "no"

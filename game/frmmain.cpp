@@ -69,7 +69,7 @@ frmMain::frmMain(rt::Forms& forms, rt::Services& services)
     imgBomb->setObjectName(QStringLiteral("imgBomb"));
     rt::twips::place(*imgBomb, imgBombRect);
     // Decoded at the size it shows at, as the fuse's pictures are.
-    imgBomb->setPicture(rt::readJpeg(BuiltInBomb, imgBomb->pixelSize()).value_or(QImage()));
+    imgBomb->setPicture(rt::readBuiltInJpeg(BuiltInBomb, imgBomb->pixelSize()).value_or(QImage()));
     imgBomb->setAccessibleName(BombName);
 
     lblNumber =

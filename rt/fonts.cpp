@@ -1,6 +1,7 @@
 #include "rt/fonts.h"
 
 #include <QFontDatabase>
+#include <QResource>
 #include <QStringList>
 
 namespace rt {
@@ -8,9 +9,16 @@ namespace rt {
 namespace {
 
 // The program's font, registered from the resources for this process only (no file is
-// installed, and nothing outside the program sees it).
+// installed, and nothing outside the program sees it). Read where the resources lie in the
+// executable, uncompressed: registered by its name, Qt would copy the whole file to the heap for
+// as long as the program runs, and only the glyphs the screens draw are ever read.
 void registerProgramFont() {
-    QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/QuibbetGothic.ttf"));
+    const QResource font(QStringLiteral(":/assets/fonts/QuibbetGothic.ttf"));
+    if (font.compressionAlgorithm() == QResource::NoCompression)
+        QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(font.data()), qsizetype(font.size())));
+    else
+        QFontDatabase::addApplicationFont(font.fileName());
 }
 
 // The forms' family where it is installed, else the program's own. Only one family is asked

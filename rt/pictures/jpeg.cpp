@@ -1,8 +1,12 @@
 #include "rt/pictures/jpeg.h"
 
+#include "rt/pictures/residentpages.h"
+
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QIODevice>
+#include <QResource>
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
@@ -250,6 +254,22 @@ std::optional<QImage> readJpeg(const QString& path, QSize size) {
     if (size.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
     return decodeJpeg(file, size);
+}
+
+std::optional<QImage> readBuiltInJpeg(const QString& path, QSize size) {
+    const QResource resource(path);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
+        return readJpeg(path, size);
+    if (size.isEmpty())
+        return std::nullopt;
+    const auto* data = reinterpret_cast<const char*>(resource.data());
+    const auto bytes = qsizetype(resource.size());
+    QByteArray contents = QByteArray::fromRawData(data, bytes);
+    QBuffer device(&contents);
+    device.open(QIODevice::ReadOnly);
+    std::optional<QImage> picture = decodeJpeg(device, size);
+    releasePages(data, bytes);
+    return picture;
 }
 
 } // namespace rt

@@ -27,6 +27,12 @@ std::optional<QImage> decodeJpeg(QIODevice& device, QSize size);
 // be opened either.
 std::optional<QImage> readJpeg(const QString& path, QSize size);
 
+// The JPEG picture compiled into the program as the resource at path, as decodeJpeg gives it,
+// read where the resources lie in the executable. Once it is decoded, those pages are given back
+// to the system (on Linux), which reads them again should they be read again: a built-in picture
+// is decoded once, and its pages would stay with the program to its end.
+std::optional<QImage> readBuiltInJpeg(const QString& path, QSize size);
+
 // What decodeJpegWatched gave, and how many bytes of the device it read.
 struct JpegDecode {
     enum class Outcome {
