@@ -550,6 +550,8 @@ class ScreenReader:
 
     # The utterance, then maybe the voice's name and the voice's settings.
     SAID = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?: ?[{\[].*)?$")
+    # The line that begins Orca's handling of a key press, as each of its releases logs it.
+    PRESSED = re.compile(r"vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT\b")
 
     def __init__(self, name):
         self.log_path = os.path.join(ARTEFACTS, name + ".orca.log")
@@ -606,24 +608,38 @@ class ScreenReader:
         wait_for("the X keyboard map as it was before Orca started",
                  lambda: keyboard_map() == self._keymap)
 
-    def said(self):
-        """Everything it has said so far, in order."""
-        if not os.path.exists(self._debug):
-            return []
-        with open(self._debug, encoding="utf-8", errors="replace") as log:
-            return [m.group(1) for m in map(self.SAID.search, log) if m]
+    def _log(self):
+        """Each utterance so far, in order, with the number of key presses that Orca had taken
+        in before it; and the number of key presses it has taken in."""
+        found, presses = [], 0
+        if os.path.exists(self._debug):
+            with open(self._debug, encoding="utf-8", errors="replace") as log:
+                for line in log:
+                    if self.PRESSED.match(line):
+                        presses += 1
+                    elif said := self.SAID.search(line):
+                        found.append((said.group(1), presses))
+        return found, presses
 
-    def wait(self, what, probe, timeout=DEADLINE):
+    def presses(self):
+        """How many key presses it has taken in so far."""
+        return self._log()[1]
+
+    def wait(self, what, probe, timeout=DEADLINE, after=None):
         """Waits until probe(what it has said since the last wait) is true; returns those
-        utterances, and starts the next wait after them."""
+        utterances, and starts the next wait after them. With after, a number of presses()
+        taken before keys were pressed, only what it said once it had taken in the next press
+        counts: what it was still saying for earlier keys is passed over."""
         def heard():
-            fresh = self.said()[self._heard:]
-            if probe(fresh):
+            fresh = [(at, utterance) for at, (utterance, presses) in enumerate(self._log()[0])
+                     if at >= self._heard and (after is None or presses > after)]
+            if probe([utterance for _, utterance in fresh]):
                 return fresh
-            raise LookupError(f"heard {fresh}")
+            raise LookupError(f"heard {[utterance for _, utterance in fresh]}")
         fresh = wait_for(what, heard, timeout)
-        self._heard += len(fresh)
-        return fresh
+        if fresh:
+            self._heard = fresh[-1][0] + 1
+        return [utterance for _, utterance in fresh]
 
 
 def cpu_seconds(pid):

@@ -198,27 +198,14 @@ class UserSession:
         return self.program
 
     def start_with_context(self, im, executable, what, focused):
-        """Starts the program, as start_program does, until its focused window has the focus
-        (focused() says when), the X input focus and the input method's context (as im.ready
-        tells). Qt's fcitx5 module asks for the context once and drops it for good when the
-        answer fails or takes longer than D-Bus's 25 s, as it can on a busy machine: the
-        program is then started again, a few times."""
-        name = os.path.basename(executable)
-        attempts = 3
-        for attempt in range(1, attempts + 1):
-            program = self.start_program(im.ENV, executable,
-                                         name if attempt == 1 else f"{name}.{attempt}")
-            wait_for(f"{what} to have the focus", focused)
-            wait_for(f"{what}'s window to have the input focus", self.has_the_keyboard)
-            try:
-                wait_for(f"the input method's context for {what}",
-                         lambda: im.ready(executable), 30)
-                return program
-            except AssertionError as error:
-                if attempt == attempts:
-                    raise
-                print(f"\n  {error}; starting it again", flush=True)
-                end_process(program)
+        """Starts the program, as start_program does, and waits until its focused window has
+        the focus (focused() says when), the X input focus and the input method's context (as
+        im.ready tells)."""
+        program = self.start_program(im.ENV, executable, os.path.basename(executable))
+        wait_for(f"{what} to have the focus", focused)
+        wait_for(f"{what}'s window to have the input focus", self.has_the_keyboard)
+        wait_for(f"the input method's context for {what}", lambda: im.ready(executable))
+        return program
 
     def look(self):
         """What the program's windows show through the accessibility tree (see user_probe.py),
@@ -328,24 +315,21 @@ class Fcitx5(InputMethod):
         wait_for("fcitx5 on the session bus", lambda: session.run(
             "fcitx5-remote", check=False).stdout.strip() in ("1", "2"))
 
-    def _contexts(self, program):
-        """The focus (True or False) of each context fcitx5 has for the program's windows."""
+    def ready(self, program):
+        """Whether Qt's fcitx5 module holds a context of fcitx5's for one of the program's
+        windows. The module gives a new context its capabilities once fcitx5 has answered for
+        it; from then on it focuses the context again and hands it each key that a box which
+        takes composition gets. The focus that fcitx5 reports for the context tells nothing:
+        the module focuses a new context over D-Bus and, over X, has fcitx5 move it into the X
+        display's group of contexts, which unfocuses it; on a busy machine the move often
+        comes last, and the context stays unfocused until the first key."""
         answer = self.session.run(
             "dbus-send", "--session", "--print-reply", "--dest=org.fcitx.Fcitx5", "/controller",
             "org.fcitx.Fcitx.Controller1.DebugInfo", check=False).stdout
-        return [focus == "1" for focus in re.findall(
-            r"program:" + re.escape(os.path.basename(program)) + r" .*?focus:(\d)", answer)]
-
-    def composes_in(self, program):
-        """Whether fcitx5 has a context with the focus for the program's window. Qt's fcitx5
-        module asks for it once the window has the focus; keys typed before it has one go
-        straight to the widget."""
-        return True in self._contexts(program)
-
-    def made_context(self, program):
-        """Whether fcitx5 has a context for one of the program's windows at all: the program
-        is in its hands even where a box refuses it."""
-        return bool(self._contexts(program))
+        capabilities = re.findall(
+            r"program:" + re.escape(os.path.basename(program)) + r" frontend:\S+ cap:([0-9a-f]+)",
+            answer)
+        return any(int(flags, 16) for flags in capabilities)
 
 
 class InputMethodInTheBoxes(Case):

@@ -31,23 +31,43 @@ def spoken(*words):
     return probe
 
 
+def key_code(name):
+    """The X key code of a key by its name in the X server's keyboard map."""
+    for line in run("xmodmap", "-pke").splitlines():
+        code, _, names = line.partition("=")
+        if name in names.split():
+            return int(code.split()[1])
+    raise LookupError(f"no key {name} in the keyboard map")
+
+
 def counts(said):
     """The counts that the utterances read out with the bomb number, in order."""
     return re.findall(r"(\d+)、ボンバーナンバー", "\n".join(said))
 
 
 class WithScreenReader(Case):
-    def step(self, what, keys, *words, hold=None, besides=()):
-        """Presses the keys (hold: a modifier held down until the screen reader has spoken),
-        waits for the screen reader to say the words, and those of besides too, in their order
-        but before, among or after the others, and checks the program's processor time
-        meanwhile. Returns what the screen reader said."""
+    def step(self, what, keys, *words, hold=None, held=False, besides=()):
+        """Presses the keys (hold: a modifier held down until the screen reader has spoken;
+        held: the keys themselves held down so, without repeating), waits for the screen reader
+        to say the words, and those of besides too, in their order but before, among or after
+        the others, and checks the program's processor time meanwhile. Returns what the screen
+        reader said since the last step; for held keys, only what it said once it had taken in
+        the press, leaving out what it was still saying for earlier keys. Only a key that the
+        screen reader acts on itself, such as a review key, is held so: what the program does
+        for a key can come first, as Orca 48 reads a window that a key opened before it takes
+        in the key."""
         pid = self.program.process.pid
         before = cpu_seconds(pid)
+        pressed = self.reader.presses()
+        codes = [key_code(name) for name in keys] if held else []
         try:
             if hold:
                 run("xdotool", "keydown", hold)
                 run("xdotool", "key", *keys)
+            elif held:
+                for code in codes:
+                    run("xset", "-r", str(code))
+                run("xdotool", "keydown", *keys)
             else:
                 key(*keys)
             heard = spoken(*words)
@@ -56,13 +76,17 @@ class WithScreenReader(Case):
                 f"the screen reader to say {words}" + (f" and {besides}" if besides else "") +
                 f" after {what}",
                 lambda utterances: heard(utterances) and heard_besides(utterances) if besides
-                else heard(utterances))
+                else heard(utterances), after=pressed if held else None)
         except AssertionError as error:
             raise AssertionError(f"{error}; meanwhile the program used "
                                  f"{cpu_seconds(pid) - before:.1f} s of processor time") from None
         finally:
             if hold:
                 run("xdotool", "keyup", hold)
+            if held:
+                run("xdotool", "keyup", *keys)
+                for code in codes:
+                    run("xset", "r", str(code))
         used = cpu_seconds(pid) - before
         self.assertLessEqual(used, BURST, f"processor time for {what}")
         return said
@@ -119,9 +143,13 @@ class WithScreenReader(Case):
         self.step("Return in the hand-over box", ["Return"], "＋")
 
         # The screen reviewed line by line upwards from the buttons: the numbers, then the
-        # picture by its name.
+        # picture by its name. Each review key is held until the screen reader has read its
+        # line, as a hand holds it: Orca reviews on from the line it read last only when
+        # nothing but that key's release came between, and a key whose release it has already
+        # taken in when it acts on the press, as it can on a busy machine, starts the review
+        # again at the focus.
         for _ in range(6):
-            if "爆弾" in self.step("the line above in flat review", ["KP_Home"], ""):
+            if "爆弾" in self.step("the line above in flat review", ["KP_Home"], "", held=True):
                 break
         else:
             self.fail("flat review never reached the picture's name")
