@@ -5,6 +5,7 @@
 #include "rt/qtservices.h"
 #include "tests/support/gamescreen.h"
 #include "tests/support/keys.h"
+#include "tests/support/screens.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -258,11 +259,8 @@ void tst_FrmBomb::comesBackWhenMinimised() {
 
 int main(int argc, char* argv[]) {
     QTemporaryDir folder;
-    QFile config(folder.filePath(QStringLiteral("screens.json")));
-    if (!folder.isValid() || !config.open(QIODevice::WriteOnly) || config.write(ScreensConfig) < 0)
+    if (!useOffscreenScreens(folder, ScreensConfig))
         return 3;
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
     rt::Application app(argc, argv);
     tst_FrmBomb test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -3,8 +3,8 @@
 #include "rt/forms.h"
 #include "rt/qtservices.h"
 #include "tests/support/fakeservices.h"
+#include "tests/support/screens.h"
 
-#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -191,11 +191,8 @@ void tst_Placement::boxStandsBesideItsOwner() {
 
 int main(int argc, char* argv[]) {
     QTemporaryDir folder;
-    QFile config(folder.filePath(QStringLiteral("screens.json")));
-    if (!folder.isValid() || !config.open(QIODevice::WriteOnly) || config.write(ScreensConfig) < 0)
+    if (!useOffscreenScreens(folder, ScreensConfig))
         return 3;
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
     rt::Application app(argc, argv);
     tst_Placement test;
     QTEST_SET_MAIN_SOURCE_PATH
